@@ -1,0 +1,61 @@
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/check.h"
+#include "foundation/string_buf.h"
+#include "foundation/ui_services.h"
+
+namespace molt {
+namespace {
+
+std::atomic<int> silenced{0};
+std::atomic<CrashSaveFn> crash_saver{nullptr};
+
+// The source file's name without its folder and extension ("tab" for "foundation/tab.h").
+StringBuf SourceName(const char* path) {
+  StringBuf full(path), name;
+  full.SplitPath(nullptr, nullptr, &name, nullptr);
+  return name;
+}
+
+}  // namespace
+
+const char* BuildDateTime() { return __DATE__ " " __TIME__; }
+
+void SetCrashSaver(CrashSaveFn saver) { crash_saver.store(saver); }
+
+int AssertionsSilenced() { return silenced.load(); }
+void ResetAssertionsSilencedForTest() { silenced.store(0); }
+
+int AssertFailAt(const char* expression, const char* file, int line, const char* modified) {
+  StringBuf text;
+  text.Format("%s\rFile %s Line %d\rModified %s Compiled %s", expression,
+              SourceName(file).Text(), line, modified, BuildDateTime());
+  return AssertFail(text.Text());
+}
+
+int AssertFail(const char* text) {
+  if (silenced.load() != 0) return 0;
+  StringBuf question;
+  question.Format("Sorry, imminent crash detected:\r%s\r \rWrite crash file before halting?",
+                  text);
+  Ui().Beep(kMbIconWarning);
+  AssertChoice choice = Ui().AskAssert(question.Text());
+  switch (choice) {
+    case AssertChoice::kContinue:
+      return 0;
+    case AssertChoice::kNeverAgain:
+      silenced.fetch_add(1);
+      return 0;
+    case AssertChoice::kSaveFirst:
+      if (CrashSaveFn saver = crash_saver.load()) saver();
+      break;
+    default:
+      break;
+  }
+  // Save First, Just Stop and a dialog that could not be shown end the program at once.
+  std::_Exit(3);
+}
+
+}  // namespace molt

@@ -1,0 +1,109 @@
+// Starts moltrave64 as a separate process, as a user would, and checks its start-up.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "foundation/win32/gtest_win32.h"
+#include "foundation/win32/wine_paths.h"
+
+namespace molt {
+namespace {
+
+std::string ProgramBeside(const char* name) {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string path(self);
+  return path.substr(0, path.find_last_of('\\') + 1) + name;
+}
+
+struct Child {
+  PROCESS_INFORMATION pi = {};
+  bool Start(const std::string& args) {
+    std::string line = "\"" + ProgramBeside("moltrave64.exe") + "\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  }
+  DWORD Wait() {
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD code = 12345;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+  }
+};
+
+// Polls for a top-level window of the given class and title that belongs to the process.
+HWND FindProcessWindow(DWORD pid, const char* cls, const char* title) {
+  for (int i = 0; i < 300; ++i) {
+    HWND h = nullptr;
+    while ((h = FindWindowExA(nullptr, h, cls, title)) != nullptr) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(h, &owner);
+      if (owner == pid) return h;
+    }
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    folder_win_ = std::string(tmp) + "moltrave_startup_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder_win_.c_str(), nullptr);
+    // The core opens files by POSIX paths; hand it the folder that way. The user folder itself
+    // does not exist yet: start-up creates it.
+    folder_ = PosixPathFromWindows(folder_win_.c_str());
+    ASSERT_FALSE(folder_.empty());
+    user_ = folder_ + "/user";
+    SetEnvironmentVariableA("MOLTRAVE_USER_FOLDER", user_.c_str());
+  }
+  void TearDown() override {
+    DeleteFileA((folder_win_ + "\\user\\Moltrave_error_log.txt").c_str());
+    RemoveDirectoryA((folder_win_ + "\\user").c_str());
+    RemoveDirectoryA(folder_win_.c_str());
+  }
+  std::string folder_win_, folder_, user_;
+};
+
+TEST_F(StartupTest, OpensTheMainWindowAndExitsCleanlyWhenClosed) {
+  Child child;
+  ASSERT_TRUE(child.Start(""));
+  HWND main = FindProcessWindow(child.pi.dwProcessId, "Moltrave", "Moltrave");
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(IsWindowVisible(main));
+  RECT r;
+  GetWindowRect(main, &r);
+  EXPECT_EQ(r.left, 80);
+  EXPECT_EQ(r.top, 80);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(child.Wait(), 0u);
+  // The user folder was created and holds a fresh error log.
+  std::ifstream log(user_ + "/Moltrave_error_log.txt");
+  EXPECT_TRUE(log.good());
+}
+
+TEST_F(StartupTest, VersionShowsTheBoxAndExits) {
+  Child child;
+  ASSERT_TRUE(child.Start("-v -b"));
+  HWND box = FindProcessWindow(child.pi.dwProcessId, "#32770", "Moltrave");
+  ASSERT_NE(box, nullptr);
+  char text[256] = {};
+  HWND label = FindWindowExA(box, nullptr, "Static", nullptr);
+  while (label && GetWindowTextA(label, text, sizeof text) == 0)
+    label = FindWindowExA(box, label, "Static", nullptr);
+  EXPECT_EQ(std::string(text).rfind("Moltrave Studio 2304 ie 2023.04.1056, compiled ", 0), 0u) << text;
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(child.Wait(), 0u);
+  EXPECT_EQ(FindWindowA("Moltrave", nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace molt
