@@ -172,6 +172,33 @@ void StringBuf::AppendChar(int c) {
   AppendBytes(&b, 1);
 }
 
+void StringBuf::AppendUtf8(int32_t cp) {
+  char b[4];
+  int32_t n;
+  if (cp <= 0 || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) {
+    return;
+  } else if (cp < 0x80) {
+    b[0] = static_cast<char>(cp);
+    n = 1;
+  } else if (cp < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (cp >> 6));
+    b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (cp >> 12));
+    b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | (cp >> 18));
+    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  AppendBytes(b, n);
+}
+
 void StringBuf::AppendInt(int value) {
   char buf[16];
   AppendBytes(buf, std::snprintf(buf, sizeof buf, "%d", value));

@@ -44,6 +44,9 @@ class StringBuf {
   void AppendText(const char* text);
   void Append(const StringBuf& other);
   void AppendChar(int c);
+  // Appends a code point as UTF-8: one below U+D800 or from U+E000 to U+10FFFF. Any other
+  // value (surrogates, negatives, beyond U+10FFFF) and 0 append nothing.
+  void AppendUtf8(int32_t code_point);
   void AppendInt(int value);
   void AppendDouble(double value);
   // Appends count bytes of text (which need not be NUL-terminated).

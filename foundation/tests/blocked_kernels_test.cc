@@ -1,0 +1,216 @@
+#include "foundation/blocked_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "foundation/matrix.h"
+#include "solver/vector_kernels.h"
+
+namespace molt {
+namespace {
+
+constexpr double kOutside = -777.0;
+
+// A rows x cols view inside a larger buffer (stride wider than the view, rows offset), with
+// random contents in the view and a marker value everywhere else.
+class Field {
+ public:
+  Field(int64_t rows, int64_t cols, uint64_t seed, int64_t pad = 3)
+      : stride_(cols + pad), store_((rows + 2) * (cols + pad) + 2, kOutside) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    view = MatBlock(store_.data() + stride_ + 1, rows, cols, stride_);
+    for (int64_t i = 0; i < rows; ++i) {
+      for (int64_t j = 0; j < cols; ++j) view(i, j) = dist(rng);
+    }
+  }
+  // A copy of the view's contents, row-major.
+  std::vector<double> Contents() const {
+    std::vector<double> c;
+    for (int64_t i = 0; i < view.m; ++i) {
+      for (int64_t j = 0; j < view.n; ++j) c.push_back(view(i, j));
+    }
+    return c;
+  }
+  // True when every element outside the view still holds the marker.
+  bool OutsideIntact() const {
+    int64_t inside = 0, marked = 0;
+    for (double v : store_) marked += v == kOutside;
+    inside = view.m * view.n;
+    return marked == static_cast<int64_t>(store_.size()) - inside;
+  }
+
+  MatBlock view;
+
+ private:
+  int64_t stride_;
+  std::vector<double> store_;
+};
+
+// Runs kernel on a fresh destination and compares every element with expected(i, j, old C),
+// bit for bit; also checks that nothing outside the destination view changed.
+void ExpectElementwise(Field& c, const std::function<void(const MatBlock&)>& kernel,
+                       const std::function<double(int64_t, int64_t, double)>& expected) {
+  std::vector<double> before = c.Contents();
+  kernel(c.view);
+  for (int64_t i = 0; i < c.view.m; ++i) {
+    for (int64_t j = 0; j < c.view.n; ++j) {
+      ASSERT_EQ(c.view(i, j), expected(i, j, before[i * c.view.n + j])) << i << "," << j;
+    }
+  }
+  EXPECT_TRUE(c.OutsideIntact());
+}
+
+// Destination widths around the block width of 96 and the tile sizes, and inner dimensions
+// through every tail of the dot order (0, 1, 2, 3, 16, 33, 37 ...).
+struct Case {
+  int64_t rows, cols, inner;
+};
+const Case kCases[] = {{1, 1, 1},   {3, 5, 0},   {4, 7, 2},  {5, 9, 3},    {6, 96, 4},
+                       {3, 97, 5},  {2, 200, 7}, {7, 33, 1}, {97, 97, 11}, {9, 4, 16},
+                       {5, 13, 37}, {2, 3, 33},  {6, 6, 18}};
+
+TEST(BlockedKernelsTest, ProductsEqualTheirScalarSums) {
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(testing::Message() << k.rows << "x" << k.cols << " inner " << k.inner);
+    Field a(k.rows, k.inner, 1), b(k.inner, k.cols, 2), at(k.inner, k.rows, 3),
+        bt(k.cols, k.inner, 4);
+    auto sum_ab = [&](int64_t i, int64_t j) {
+      double s = 0.0;
+      for (int64_t q = 0; q < k.inner; ++q) s += a.view(i, q) * b.view(q, j);
+      return s;
+    };
+    auto sum_atb = [&](int64_t i, int64_t j) {
+      double s = 0.0;
+      for (int64_t q = 0; q < k.inner; ++q) s += at.view(q, i) * b.view(q, j);
+      return s;
+    };
+    Field c1(k.rows, k.cols, 10), c2(k.rows, k.cols, 11), c3(k.rows, k.cols, 12),
+        c4(k.rows, k.cols, 13), c5(k.rows, k.cols, 14);
+    ExpectElementwise(
+        c1, [&](const MatBlock& c) { c.SetProduct(a.view, b.view); },
+        [&](int64_t i, int64_t j, double) { return sum_ab(i, j); });
+    ExpectElementwise(
+        c2, [&](const MatBlock& c) { c.SubtractProduct(a.view, b.view); },
+        [&](int64_t i, int64_t j, double old) { return old - sum_ab(i, j); });
+    ExpectElementwise(
+        c3, [&](const MatBlock& c) { c.SubtractProductAtB(at.view, b.view); },
+        [&](int64_t i, int64_t j, double old) { return old - sum_atb(i, j); });
+    ExpectElementwise(
+        c4, [&](const MatBlock& c) { c.SubtractProductABt(a.view, bt.view); },
+        [&](int64_t i, int64_t j, double old) {
+          return old - DotF64(&a.view(i, 0), &bt.view(j, 0), k.inner);
+        });
+    ExpectElementwise(
+        c5, [&](const MatBlock& c) { c.AddProductAtB(at.view, b.view); },
+        [&](int64_t i, int64_t j, double old) {
+          for (int64_t q = 0; q < k.inner; ++q) old = old + at.view(q, i) * b.view(q, j);
+          return old;
+        });
+  }
+}
+
+TEST(BlockedKernelsTest, TwoRowUpdateMatchesTheGeneralOne) {
+  Field at(2, 6, 20), b(2, 9, 21), c1(6, 9, 22), c2(6, 9, 22);
+  c1.view.AddProductAtB2(at.view, b.view);
+  for (int64_t j = 0; j < 6; ++j) {
+    for (int64_t l = 0; l < 9; ++l) {
+      c2.view(j, l) = c2.view(j, l) + at.view(0, j) * b.view(0, l);
+      c2.view(j, l) = c2.view(j, l) + at.view(1, j) * b.view(1, l);
+    }
+  }
+  EXPECT_EQ(c1.Contents(), c2.Contents());
+}
+
+TEST(BlockedKernelsTest, LowerAndSymmetricUpdatesTouchOnlyTheLowerTriangle) {
+  for (int64_t size : {5, 96, 97, 200}) {
+    SCOPED_TRACE(size);
+    Field a(13, size, 30), b(13, size, 31);
+    auto expected = [&](int64_t i, int64_t j, double old) {
+      if (j > i) return old;
+      double s = 0.0;
+      for (int64_t q = 0; q < 13; ++q) s += a.view(q, i) * b.view(q, j);
+      return old - s;
+    };
+    Field lower(size, size, 32), symmetric(size, size, 32);
+    ExpectElementwise(
+        lower, [&](const MatBlock& c) { c.SubtractProductAtBLower(a.view, b.view); }, expected);
+    ExpectElementwise(
+        symmetric, [&](const MatBlock& c) { c.SubtractProductAtBSymmetric(a.view, b.view); },
+        expected);
+  }
+}
+
+TEST(BlockedKernelsTest, ProductWithUpperTriangle) {
+  for (int64_t width : {1, 4, 17}) {
+    Field a(5, width, 40), b(width, width, 41), c(5, width, 42);
+    ExpectElementwise(
+        c, [&](const MatBlock& v) { v.SetProductUpper(a.view, b.view); },
+        [&](int64_t i, int64_t l, double) {
+          double s = a.view(i, 0) * b.view(0, l);
+          for (int64_t q = 1; q <= l; ++q) s = s + a.view(i, q) * b.view(q, l);
+          return s;
+        });
+  }
+}
+
+TEST(BlockedKernelsTest, InvertLowerTransposed) {
+  double one[1] = {4.0}, out[1] = {0.0};
+  MatBlock(out, 1, 1, 1).InvertLowerTransposed(MatBlock(one, 1, 1, 1));
+  EXPECT_EQ(out[0], 0.25);
+
+  const int64_t n = 23;
+  Field l(n, n, 50), c(n, n, 51);
+  for (int64_t i = 0; i < n; ++i) l.view(i, i) = 2.0 + std::fabs(l.view(i, i));
+  std::vector<double> lower_before = c.Contents();
+  c.view.InvertLowerTransposed(l.view);
+  // L^T * U = I with U the upper triangle of the result.
+  for (int64_t i = 0; i < n; ++i) {
+    for (int64_t j = 0; j < n; ++j) {
+      double s = 0.0;
+      for (int64_t k = i; k <= j; ++k) s += l.view(k, i) * c.view(k, j);
+      EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-14) << i << "," << j;
+      if (j < i) {
+        EXPECT_EQ(c.view(i, j), lower_before[i * n + j]);  // strictly lower untouched
+      }
+    }
+  }
+  EXPECT_TRUE(c.OutsideIntact());
+}
+
+TEST(BlockedKernelsTest, VectorUpdateWithContiguousAndStridedX) {
+  for (int64_t cols : {3, 128, 129, 300}) {
+    SCOPED_TRACE(cols);
+    Field b(7, cols, 60), r(7, 1, 61, 2);
+    // x as a column view: contiguous, and with a step of 3 inside a wider column.
+    for (int64_t step : {1, 3}) {
+      std::vector<double> store(cols * step + 4, kOutside);
+      for (int64_t j = 0; j < cols; ++j) store[j * step] = 0.5 * j;
+      MatBlock x(store.data(), cols, 1, step);
+      MatBlock::SubtractProductAtVector(x, b.view, r.view);
+      for (int64_t j = 0; j < cols; ++j) {
+        double s = 0.0;
+        for (int64_t k = 0; k < 7; ++k) s += r.view(k, 0) * b.view(k, j);
+        ASSERT_EQ(store[j * step], 0.5 * j - s) << j;
+        for (int64_t g = 1; g < step; ++g) ASSERT_EQ(store[j * step + g], kOutside);
+      }
+    }
+  }
+}
+
+TEST(BlockedKernelsTest, ViewOverAMatrix) {
+  Matrix m(3, 4);
+  MatBlock whole(m);
+  EXPECT_EQ(whole.data, m.data);
+  EXPECT_EQ(whole.stride, 4);
+  MatBlock inner = whole.Block(1, 2, 2, 2);
+  inner(1, 1) = 5.0;
+  EXPECT_EQ(m(2, 3), 5.0);
+}
+
+}  // namespace
+}  // namespace molt
