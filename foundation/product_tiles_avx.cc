@@ -6,8 +6,12 @@
 
 #include "foundation/product_tiles.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 
 namespace molt {
 namespace {
@@ -359,4 +363,8 @@ void SubtractDotTiles(double* c, int64_t c_stride, int64_t rows, int64_t cols, c
 
 }  // namespace molt
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -1,5 +1,6 @@
-// moltrave64: program entry. Fixes the program and user folders, opens the error log, probes
-// the processor, reads the command line and opens the main window.
+// moltrave64: program entry. Probes the processor, fixes the program and user folders, opens
+// the error log, reads the command line and the preferences, starts the thread pool and opens
+// the main window; at exit the preferences are written back.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -11,8 +12,15 @@
 #include "foundation/app_folders.h"
 #include "foundation/cpu_features.h"
 #include "foundation/error_log.h"
+#include "foundation/thread_pool.h"
 #include "foundation/win32/win32_ui.h"
 #include "foundation/win32/wine_paths.h"
+#include "scene/pref_file.h"
+#include "scene/pref_machine.h"
+#include "scene/pref_store.h"
+#include "scene/thread_choice.h"
+#include "scene/win32/color_cache.h"
+#include "scene/win32/sound_player.h"
 #include "shell/command_line.h"
 #include "shell/win32/main_window.h"
 
@@ -56,11 +64,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
     return 0;
   }
 
+  // Preferences: read and merged, or built and written; then the colours and the pool.
+  SetPrimaryScreenWidth(GetSystemMetrics(SM_CXSCREEN));
+  LoadPreferencesAtStartup(UserFolder().Text());
+  InstallCompletionSoundPlayer();
+  StartThreadPool(ThreadPoolWorkersFromPrefs());
+
   HWND main_window = CreateMainWindow(instance);
   if (!main_window) {
     std::fprintf(stderr,
                  "Moltrave cannot open its main window: no display is available "
                  "(is DISPLAY set and an X server running?).\n");
+    DestroyPrefStore();
     return 1;
   }
   ui.set_owner(main_window);
@@ -71,5 +86,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
     DispatchMessageA(&msg);
   }
   ui.set_owner(nullptr);
+
+  // Until the scene document exists, its display settings are the preferences' own.
+  DocumentDisplaySettings display;
+  display.view_flags = (PrefInt(45) ? 0x800 : 0) | (PrefInt(76) ? 0x100 : 0);
+  display.taffy_flags = PrefInt(77);
+  display.float_panel = PrefInt(66);
+  SavePreferencesAtExit(display);
+  DestroyPrefStore();
+  FreeColorCache();
   return 0;
 }

@@ -1,16 +1,23 @@
 #include "shell/win32/main_window.h"
 
+#include "foundation/main_window_handle.h"
+#include "scene/pref_store.h"
+
 namespace molt {
 namespace {
 
-// Preferred start size until the preferences are read at start-up.
-constexpr int kStartWidth = 960;
-constexpr int kStartHeight = 666;
+// Preferences of the start size: "Startup window width" and "Startup window height".
+constexpr int kPrefStartWidth = 196;
+constexpr int kPrefStartHeight = 197;
 
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   try {
     switch (msg) {
+      case WM_CREATE:
+        SetMainWindowHandle(hwnd);
+        break;
       case WM_DESTROY:
+        SetMainWindowHandle(nullptr);
         PostQuitMessage(0);
         return 0;
     }
@@ -43,11 +50,12 @@ HWND CreateMainWindow(HINSTANCE instance) {
   wc.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
   wc.lpszClassName = kMainWindowClass;
   if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  // 168 DPI counts as high here, although the high-DPI test elsewhere needs more.
   int scale = StartDpi() >= 168 ? 2 : 1;
   return CreateWindowExA(0, kMainWindowClass, "Moltrave",
                          WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 80, 80,
-                         kStartWidth * scale, kStartHeight * scale, nullptr, nullptr, instance,
-                         nullptr);
+                         PrefInt(kPrefStartWidth) * scale, PrefInt(kPrefStartHeight) * scale,
+                         nullptr, nullptr, instance, nullptr);
 }
 
 }  // namespace molt

@@ -66,7 +66,8 @@ class StartupTest : public ::testing::Test {
     SetEnvironmentVariableA("MOLTRAVE_USER_FOLDER", user_.c_str());
   }
   void TearDown() override {
-    DeleteFileA((folder_win_ + "\\user\\Moltrave_error_log.txt").c_str());
+    for (const char* name : {"Moltrave_error_log.txt", "prefs14.dat"})
+      DeleteFileA((folder_win_ + "\\user\\" + name).c_str());
     RemoveDirectoryA((folder_win_ + "\\user").c_str());
     RemoveDirectoryA(folder_win_.c_str());
   }
@@ -85,9 +86,29 @@ TEST_F(StartupTest, OpensTheMainWindowAndExitsCleanlyWhenClosed) {
   EXPECT_EQ(r.top, 80);
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(child.Wait(), 0u);
-  // The user folder was created and holds a fresh error log.
+  // The user folder was created and holds a fresh error log and the preferences.
   std::ifstream log(user_ + "/Moltrave_error_log.txt");
   EXPECT_TRUE(log.good());
+  std::ifstream prefs(user_ + "/prefs14.dat", std::ios::binary);
+  ASSERT_TRUE(prefs.good());
+  unsigned char magic[2] = {};
+  prefs.read(reinterpret_cast<char*>(magic), 2);
+  EXPECT_EQ(magic[0], 0x1f);  // a gzip stream
+  EXPECT_EQ(magic[1], 0x8b);
+}
+
+TEST_F(StartupTest, ReadsThePreferencesOfAnEarlierRun) {
+  for (int run = 0; run < 2; ++run) {
+    Child child;
+    ASSERT_TRUE(child.Start(""));
+    HWND main = FindProcessWindow(child.pi.dwProcessId, "Moltrave", "Moltrave");
+    ASSERT_NE(main, nullptr);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.Wait(), 0u);
+  }
+  // A second run merged the file: nothing was set aside as unreadable.
+  std::ifstream aside(user_ + "/prefs14.dat.unreadable");
+  EXPECT_FALSE(aside.good());
 }
 
 TEST_F(StartupTest, VersionShowsTheBoxAndExits) {

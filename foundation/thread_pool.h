@@ -1,0 +1,91 @@
+// The thread pool and its parallel-for. Data-parallel loops (tracking many trackers,
+// bundle-adjustment blocks, image filters, mesh and view computations) are written as a
+// ParallelTask, one subclass per loop body, and run with ParallelFor: the items are cut into
+// chunks that the pool's workers claim in increasing order while the caller waits.
+//
+// The pool serves one loop at a time. A ParallelFor that finds the pool busy (called from
+// inside another loop's body, or from a second thread while a loop runs) runs its loop inline
+// on the calling thread instead of waiting, so nesting can never deadlock. Loops also run
+// inline when there is no pool or when the whole range is smaller than the chunk asked for.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "foundation/cpu_features.h"
+#include "foundation/spin_lock.h"
+#include "foundation/spin_semaphore.h"
+
+namespace molt {
+
+// One loop body. The members carry the loop's inputs and outputs; the object lives on the
+// caller's stack for the duration of the ParallelFor.
+class ParallelTask {
+ public:
+  virtual ~ParallelTask() = default;
+  // Processes the items start .. start + count - 1. `thread_index` (0 .. worker count - 1)
+  // picks per-thread scratch space sized by the worker count; a body is never run twice at
+  // the same time with the same index for the same loop.
+  virtual void Run(int32_t start, int32_t count, int32_t thread_index) = 0;
+};
+
+class ThreadPool {
+ public:
+  // Starts min(`requested_workers`, `processors`) workers; none when that is 0 or less, and
+  // every loop then runs inline.
+  explicit ThreadPool(int32_t requested_workers, int32_t processors = LogicalProcessorCount());
+  // Stops and joins the workers. Only tests and tools end a pool; no loop may be running.
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  int32_t WorkerCount() const { return static_cast<int32_t>(workers_.size()); }
+
+  // True while a loop is running on the workers. Only a hint for callers that choose their
+  // chunking by it: ParallelFor itself decides atomically.
+  bool Busy() const { return gate_.load(std::memory_order_relaxed); }
+
+  // Runs `task` over the items start .. start + nquant - 1 and returns when all are done.
+  // `chunk` is the number of items per hand-out; 0 (or less) means ceil(nquant / workers).
+  // An inline run is one Run call with thread index 0, or, nested in a body running on one
+  // of this pool's workers, with that worker's index (which no other body of the outer loop
+  // can be using meanwhile).
+  void ParallelFor(ParallelTask& task, int32_t start, int32_t nquant, int32_t chunk = 0);
+
+ private:
+  void WorkerLoop(int32_t thread_index);
+  void RunInline(ParallelTask& task, int32_t start, int32_t nquant) const;
+
+  // Held (true) while a loop is published; a caller that cannot take it runs inline.
+  std::atomic<bool> gate_{false};
+
+  // The published loop. Written by the caller and claimed by the workers under `lock_`; a
+  // whole claim (account the chunk finished, take the next) is one lock round.
+  alignas(64) SpinLock lock_;
+  ParallelTask* task_ = nullptr;
+  int64_t next_start_ = 0;
+  int64_t remaining_ = 0;
+  int64_t chunk_ = 0;
+  int64_t outstanding_ = 0;  // items whose processing is not yet accounted as finished
+
+  alignas(64) SpinSemaphore work_;  // one release per worker to wake for a loop
+  alignas(64) SpinSemaphore done_;  // released by the worker that finishes a loop
+  std::atomic<bool> stopping_{false};
+  std::vector<std::thread> workers_;
+};
+
+// The process-wide pool, made once at start-up and kept until the process ends.
+// Starts the pool with min(`requested_workers`, processor count) workers, or makes none when
+// that is 0 or less. Start-up calls it once, before any loop runs.
+void StartThreadPool(int32_t requested_workers);
+// Makes `pool` the process-wide pool (null: none) and returns the one it replaces. For tests
+// and tools that bring their own pool; no loop may be running on either.
+ThreadPool* SetThreadPool(ThreadPool* pool);
+// The process-wide pool's worker count; 0 when there is no pool.
+int32_t PoolWorkerCount();
+// ParallelFor on the process-wide pool (inline when there is none).
+void ParallelFor(ParallelTask& task, int32_t start, int32_t nquant, int32_t chunk = 0);
+
+}  // namespace molt
