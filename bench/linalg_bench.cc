@@ -192,6 +192,15 @@ Eigen::Matrix<double, R, C> RandomFixed(uint64_t seed) {
   return ToEigen(RandomMatrix(R, C, seed));
 }
 
+// Lets the operands of a fixed-size product escape, so that ClobberMemory makes every
+// iteration read them again as the kernels do. Without it the compiler may keep small operands
+// in registers across iterations (their addresses are never taken) and time only part of the
+// work.
+template <class... M>
+void Escape(M&... m) {
+  (benchmark::DoNotOptimize(m.data()), ...);
+}
+
 // C (N x N) += A^T B with A, B 2 x N: one observation's contribution to the normal equations.
 template <int N>
 void BM_AddProductAtB2_Moltrave(benchmark::State& state) {
@@ -206,6 +215,7 @@ template <int N>
 void BM_AddProductAtB2_Eigen(benchmark::State& state) {
   Eigen::Matrix<double, 2, N> a = RandomFixed<2, N>(1), b = RandomFixed<2, N>(2);
   Eigen::Matrix<double, N, N> c = RandomFixed<N, N>(3);
+  Escape(a, b, c);
   for (auto _ : state) {
     c.noalias() += a.transpose() * b;
     benchmark::DoNotOptimize(c.data());
@@ -230,6 +240,7 @@ void BM_SetProduct_Moltrave(benchmark::State& state) {
 template <int N>
 void BM_SetProduct_Eigen(benchmark::State& state) {
   Eigen::Matrix<double, N, N> a = RandomFixed<N, N>(1), b = RandomFixed<N, N>(2), c;
+  Escape(a, b, c);
   for (auto _ : state) {
     c.noalias() = a * b;
     benchmark::DoNotOptimize(c.data());
@@ -257,6 +268,7 @@ template <int K, int N>
 void BM_SubtractProductAtB_Eigen(benchmark::State& state) {
   Eigen::Matrix<double, K, N> a = RandomFixed<K, N>(1), b = RandomFixed<K, N>(2);
   Eigen::Matrix<double, N, N> c = RandomFixed<N, N>(3);
+  Escape(a, b, c);
   for (auto _ : state) {
     c.noalias() -= a.transpose() * b;
     benchmark::DoNotOptimize(c.data());
@@ -284,6 +296,7 @@ template <int N>
 void BM_SubtractProductABt_Eigen(benchmark::State& state) {
   Eigen::Matrix<double, N, N> a = RandomFixed<N, N>(1), b = RandomFixed<N, N>(2);
   Eigen::Matrix<double, N, N> c = RandomFixed<N, N>(3);
+  Escape(a, b, c);
   for (auto _ : state) {
     c.noalias() -= a * b.transpose();
     benchmark::DoNotOptimize(c.data());
@@ -311,6 +324,7 @@ template <int K, int N>
 void BM_SubtractProductAtBLower_Eigen(benchmark::State& state) {
   Eigen::Matrix<double, K, N> a = RandomFixed<K, N>(1), b = RandomFixed<K, N>(2);
   Eigen::Matrix<double, N, N> c = RandomFixed<N, N>(3);
+  Escape(a, b, c);
   for (auto _ : state) {
     c.template triangularView<Eigen::Lower>() -= a.transpose() * b;
     benchmark::DoNotOptimize(c.data());
@@ -358,6 +372,7 @@ void BM_SetProductUpper_Moltrave(benchmark::State& state) {
 template <int N>
 void BM_SetProductUpper_Eigen(benchmark::State& state) {
   Eigen::Matrix<double, N, N> a = RandomFixed<N, N>(1), b = RandomFixed<N, N>(2), c;
+  Escape(a, b, c);
   for (auto _ : state) {
     c.noalias() = a * b.template triangularView<Eigen::Upper>();
     benchmark::DoNotOptimize(c.data());
@@ -388,6 +403,7 @@ void BM_InvertLowerTransposed_Moltrave(benchmark::State& state) {
 template <int N>
 void BM_InvertLowerTransposed_Eigen(benchmark::State& state) {
   Eigen::Matrix<double, N, N> l = ToEigen(WellConditionedLower<N>()), c;
+  Escape(l, c);
   for (auto _ : state) {
     c.setIdentity();
     l.transpose().template triangularView<Eigen::Upper>().solveInPlace(c);

@@ -18,40 +18,38 @@ inline TileOperand Columns(const MatBlock& A) { return {A.data, 1, A.stride}; }
 MatBlock::MatBlock(const Matrix& mat) : data(mat.data), m(mat.m), n(mat.n), stride(mat.n) {}
 
 void MatBlock::SetProduct(const MatBlock& A, const MatBlock& B) const {
-  ProductTiles(TileMode::kStore, data, stride, m, n, Rows(A), B.data, B.stride, A.n, false, 0);
+  ProductTiles(TileMode::kStore, {data, stride, m, n, Rows(A), B.data, B.stride, A.n, false});
 }
 
 void MatBlock::SubtractProduct(const MatBlock& A, const MatBlock& B) const {
-  ProductTiles(TileMode::kSubtract, data, stride, m, n, Rows(A), B.data, B.stride, A.n, false, 0);
+  ProductTiles(TileMode::kSubtract, {data, stride, m, n, Rows(A), B.data, B.stride, A.n, false});
 }
 
 void MatBlock::SubtractProductABt(const MatBlock& A, const MatBlock& B) const {
-  SubtractDotTiles(data, stride, m, n, A.data, A.stride, B.data, B.stride, A.n);
+  SubtractDotTiles({data, stride, m, n, Rows(A), B.data, B.stride, A.n, false});
 }
 
 void MatBlock::SetProductUpper(const MatBlock& A, const MatBlock& B) const {
-  ProductUpperTiles(data, stride, m, Rows(A), B.data, B.stride, A.n);
+  ProductUpperTiles({data, stride, m, A.n, Rows(A), B.data, B.stride, A.n, false});
 }
 
 void MatBlock::AddProductAtB(const MatBlock& A, const MatBlock& B) const {
   // Each product is added onto C in turn, so the two-row case (one observation's x and y
   // rows) is the same operation.
-  ProductTiles(TileMode::kAccumulate, data, stride, m, n, Columns(A), B.data, B.stride, A.m, false,
-               0);
+  ProductTiles(TileMode::kAccumulate,
+               {data, stride, m, n, Columns(A), B.data, B.stride, A.m, false});
 }
 
 void MatBlock::AddProductAtB2(const MatBlock& A, const MatBlock& B) const {
-  ProductTiles(TileMode::kAccumulate, data, stride, m, n, Columns(A), B.data, B.stride, 2, false,
-               0);
+  ProductTiles(TileMode::kAccumulate, {data, stride, m, n, Columns(A), B.data, B.stride, 2, false});
 }
 
 void MatBlock::SubtractProductAtB(const MatBlock& A, const MatBlock& B) const {
-  ProductTiles(TileMode::kSubtract, data, stride, m, n, Columns(A), B.data, B.stride, A.m, false,
-               0);
+  ProductTiles(TileMode::kSubtract, {data, stride, m, n, Columns(A), B.data, B.stride, A.m, false});
 }
 
 void MatBlock::SubtractProductAtBLower(const MatBlock& A, const MatBlock& B) const {
-  ProductTiles(TileMode::kSubtract, data, stride, m, n, Columns(A), B.data, B.stride, A.m, true, 0);
+  ProductTiles(TileMode::kSubtract, {data, stride, m, n, Columns(A), B.data, B.stride, A.m, true});
 }
 
 void MatBlock::SubtractProductAtBSymmetric(const MatBlock& A, const MatBlock& B) const {
@@ -96,14 +94,14 @@ void MatBlock::SubtractProductAtVector(const MatBlock& x, const MatBlock& B, con
   // x as one row of B.n entries: x_j -= sum over k of r_k * B(k, j).
   const TileOperand rk{r.data, 0, r.stride};
   if (x.stride == 1) {
-    ProductTiles(TileMode::kSubtract, x.data, 0, 1, B.n, rk, B.data, B.stride, B.m, false, 0);
+    ProductTiles(TileMode::kSubtract, {x.data, 0, 1, B.n, rk, B.data, B.stride, B.m, false});
     return;
   }
   // A strided x: the sums of a block of entries go to scratch and are subtracted one by one.
   double scratch[kVectorBlock];
   for (int64_t j0 = 0; j0 < B.n; j0 += kVectorBlock) {
     const int64_t width = Min(kVectorBlock, B.n - j0);
-    ProductTiles(TileMode::kStore, scratch, 0, 1, width, rk, B.data + j0, B.stride, B.m, false, 0);
+    ProductTiles(TileMode::kStore, {scratch, 0, 1, width, rk, B.data + j0, B.stride, B.m, false});
     double* xj = x.data + j0 * x.stride;
     for (int64_t j = 0; j < width; ++j) xj[j * x.stride] -= scratch[j];
   }

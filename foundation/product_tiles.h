@@ -5,6 +5,10 @@
 // dot of two rows follows DotF64's fixed order. Tiling only decides which elements are worked
 // on together, so results are bit for bit those of the scalar formulas, for any sizes and
 // strides.
+//
+// The cores take their operands by reference to a small record rather than as a long list of
+// values: on blocks of a few dozen elements the cost of passing a dozen arguments (half of them
+// on the stack) is a visible part of the whole.
 #pragma once
 
 #include <cstdint>
@@ -26,20 +30,31 @@ struct TileOperand {
   int64_t k_step;
 };
 
-// Applies mode to C(i, j) for i < rows, j < cols, with b(k, j) = b[k * b_stride + j] and
-// k < depth. With lower set, only elements with j <= i + diagonal are written (diagonal 0
-// for the lower triangle of a block on the diagonal).
-void ProductTiles(TileMode mode, double* c, int64_t c_stride, int64_t rows, int64_t cols,
-                  TileOperand a, const double* b, int64_t b_stride, int64_t depth, bool lower,
-                  int64_t diagonal);
+// C(i, j) for i < rows, j < cols at c[i * c_stride + j], from a(i, k) and b(k, j) =
+// b[k * b_stride + j] with k < depth. With lower set (kSubtract only: the symmetric updates)
+// only the elements with j <= i are written.
+struct TileProduct {
+  double* c;
+  int64_t c_stride;
+  int64_t rows;
+  int64_t cols;
+  TileOperand a;
+  const double* b;
+  int64_t b_stride;
+  int64_t depth;
+  bool lower;
+};
 
-// C(i, l) = a(i, 0) * B(0, l), then + a(i, k) * B(k, l) for k = 1 .. l in order: the product
-// with the upper triangle of the square B (depth x depth); C is rows x depth.
-void ProductUpperTiles(double* c, int64_t c_stride, int64_t rows, TileOperand a, const double* b,
-                       int64_t b_stride, int64_t depth);
+// Applies mode to every element of p's destination.
+void ProductTiles(TileMode mode, const TileProduct& p);
 
-// C(i, j) -= DotF64(row i of A, row j of B, depth) for i < rows, j < cols.
-void SubtractDotTiles(double* c, int64_t c_stride, int64_t rows, int64_t cols, const double* a,
-                      int64_t a_stride, const double* b, int64_t b_stride, int64_t depth);
+// C(i, l) = a(i, 0) * b(0, l), then + a(i, k) * b(k, l) for k = 1 .. l in order: the product with
+// the upper triangle of the square b (depth x depth); C is rows x depth (p.cols is not used).
+// Only b(k, l) with k <= l is read.
+void ProductUpperTiles(const TileProduct& p);
+
+// C(i, j) -= DotF64(row i of A, row j of B, depth) for i < rows, j < cols, with row i of A at
+// p.a.data + i * p.a.row_step and row j of B at p.b + j * p.b_stride (both contiguous).
+void SubtractDotTiles(const TileProduct& p);
 
 }  // namespace molt

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <vector>
@@ -15,17 +17,25 @@ namespace {
 
 constexpr double kOutside = -777.0;
 
+// What a Field holds: values in (-1, 1), or a mix of +0, -0, 1 and -1 in which many sums are
+// zeros whose sign depends on the order of the additions and on the sum starting from +0.
+enum class Contents { kRandom, kSignedZeros };
+
 // A rows x cols view inside a larger buffer (stride wider than the view, rows offset), with
-// random contents in the view and a marker value everywhere else.
+// the given contents in the view and a marker value everywhere else.
 class Field {
  public:
-  Field(int64_t rows, int64_t cols, uint64_t seed, int64_t pad = 3)
+  Field(int64_t rows, int64_t cols, uint64_t seed, int64_t pad = 3,
+        Contents contents = Contents::kRandom)
       : stride_(cols + pad), store_((rows + 2) * (cols + pad) + 2, kOutside) {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    const double kZeros[] = {0.0, -0.0, 0.0, -0.0, 1.0, -1.0};
     view = MatBlock(store_.data() + stride_ + 1, rows, cols, stride_);
     for (int64_t i = 0; i < rows; ++i) {
-      for (int64_t j = 0; j < cols; ++j) view(i, j) = dist(rng);
+      for (int64_t j = 0; j < cols; ++j) {
+        view(i, j) = contents == Contents::kRandom ? dist(rng) : kZeros[rng() % 6];
+      }
     }
   }
   // A copy of the view's contents, row-major.
@@ -52,14 +62,17 @@ class Field {
 };
 
 // Runs kernel on a fresh destination and compares every element with expected(i, j, old C),
-// bit for bit; also checks that nothing outside the destination view changed.
+// bit for bit (so +0 and -0 differ); also checks that nothing outside the destination view
+// changed.
 void ExpectElementwise(Field& c, const std::function<void(const MatBlock&)>& kernel,
                        const std::function<double(int64_t, int64_t, double)>& expected) {
   std::vector<double> before = c.Contents();
   kernel(c.view);
   for (int64_t i = 0; i < c.view.m; ++i) {
     for (int64_t j = 0; j < c.view.n; ++j) {
-      ASSERT_EQ(c.view(i, j), expected(i, j, before[i * c.view.n + j])) << i << "," << j;
+      const double want = expected(i, j, before[i * c.view.n + j]);
+      ASSERT_EQ(std::bit_cast<uint64_t>(c.view(i, j)), std::bit_cast<uint64_t>(want))
+          << i << "," << j << ": " << c.view(i, j) << " instead of " << want;
     }
   }
   EXPECT_TRUE(c.OutsideIntact());
@@ -74,43 +87,75 @@ const Case kCases[] = {{1, 1, 1},   {3, 5, 0},   {4, 7, 2},  {5, 9, 3},    {6, 9
                        {3, 97, 5},  {2, 200, 7}, {7, 33, 1}, {97, 97, 11}, {9, 4, 16},
                        {5, 13, 37}, {2, 3, 33},  {6, 6, 18}};
 
+// Every product kernel on one shape, against its scalar formula. Operands and destinations
+// have their own strides (pad), so rows of different views never line up.
+void ExpectProductsOfShape(int64_t rows, int64_t cols, int64_t inner, Contents contents) {
+  SCOPED_TRACE(testing::Message() << rows << "x" << cols << " inner " << inner
+                                  << (contents == Contents::kRandom ? "" : " signed zeros"));
+  Field a(rows, inner, 1, 3, contents), b(inner, cols, 2, 5, contents),
+      at(inner, rows, 3, 2, contents), bt(cols, inner, 4, 1, contents);
+  auto sum_ab = [&](int64_t i, int64_t j) {
+    double s = 0.0;
+    for (int64_t q = 0; q < inner; ++q) s += a.view(i, q) * b.view(q, j);
+    return s;
+  };
+  auto sum_atb = [&](int64_t i, int64_t j) {
+    double s = 0.0;
+    for (int64_t q = 0; q < inner; ++q) s += at.view(q, i) * b.view(q, j);
+    return s;
+  };
+  auto add_atb = [&](int64_t i, int64_t j, double old) {
+    for (int64_t q = 0; q < inner; ++q) old = old + at.view(q, i) * b.view(q, j);
+    return old;
+  };
+  Field c1(rows, cols, 10, 3, contents), c2(rows, cols, 11, 4, contents),
+      c3(rows, cols, 12, 1, contents), c4(rows, cols, 13, 2, contents),
+      c5(rows, cols, 14, 7, contents);
+  ExpectElementwise(
+      c1, [&](const MatBlock& c) { c.SetProduct(a.view, b.view); },
+      [&](int64_t i, int64_t j, double) { return sum_ab(i, j); });
+  ExpectElementwise(
+      c2, [&](const MatBlock& c) { c.SubtractProduct(a.view, b.view); },
+      [&](int64_t i, int64_t j, double old) { return old - sum_ab(i, j); });
+  ExpectElementwise(
+      c3, [&](const MatBlock& c) { c.SubtractProductAtB(at.view, b.view); },
+      [&](int64_t i, int64_t j, double old) { return old - sum_atb(i, j); });
+  ExpectElementwise(
+      c4, [&](const MatBlock& c) { c.SubtractProductABt(a.view, bt.view); },
+      [&](int64_t i, int64_t j, double old) {
+        return old - DotF64(&a.view(i, 0), &bt.view(j, 0), inner);
+      });
+  ExpectElementwise(
+      c5, [&](const MatBlock& c) { c.AddProductAtB(at.view, b.view); }, add_atb);
+  if (inner == 2) {
+    Field c6(rows, cols, 14, 7, contents);
+    ExpectElementwise(
+        c6, [&](const MatBlock& c) { c.AddProductAtB2(at.view, b.view); }, add_atb);
+  }
+  if (rows == cols) {
+    Field c7(rows, cols, 15, 2, contents);
+    ExpectElementwise(
+        c7, [&](const MatBlock& c) { c.SubtractProductAtBLower(at.view, b.view); },
+        [&](int64_t i, int64_t j, double old) { return j > i ? old : old - sum_atb(i, j); });
+  }
+}
+
 TEST(BlockedKernelsTest, ProductsEqualTheirScalarSums) {
-  for (const Case& k : kCases) {
-    SCOPED_TRACE(testing::Message() << k.rows << "x" << k.cols << " inner " << k.inner);
-    Field a(k.rows, k.inner, 1), b(k.inner, k.cols, 2), at(k.inner, k.rows, 3),
-        bt(k.cols, k.inner, 4);
-    auto sum_ab = [&](int64_t i, int64_t j) {
-      double s = 0.0;
-      for (int64_t q = 0; q < k.inner; ++q) s += a.view(i, q) * b.view(q, j);
-      return s;
-    };
-    auto sum_atb = [&](int64_t i, int64_t j) {
-      double s = 0.0;
-      for (int64_t q = 0; q < k.inner; ++q) s += at.view(q, i) * b.view(q, j);
-      return s;
-    };
-    Field c1(k.rows, k.cols, 10), c2(k.rows, k.cols, 11), c3(k.rows, k.cols, 12),
-        c4(k.rows, k.cols, 13), c5(k.rows, k.cols, 14);
-    ExpectElementwise(
-        c1, [&](const MatBlock& c) { c.SetProduct(a.view, b.view); },
-        [&](int64_t i, int64_t j, double) { return sum_ab(i, j); });
-    ExpectElementwise(
-        c2, [&](const MatBlock& c) { c.SubtractProduct(a.view, b.view); },
-        [&](int64_t i, int64_t j, double old) { return old - sum_ab(i, j); });
-    ExpectElementwise(
-        c3, [&](const MatBlock& c) { c.SubtractProductAtB(at.view, b.view); },
-        [&](int64_t i, int64_t j, double old) { return old - sum_atb(i, j); });
-    ExpectElementwise(
-        c4, [&](const MatBlock& c) { c.SubtractProductABt(a.view, bt.view); },
-        [&](int64_t i, int64_t j, double old) {
-          return old - DotF64(&a.view(i, 0), &bt.view(j, 0), k.inner);
-        });
-    ExpectElementwise(
-        c5, [&](const MatBlock& c) { c.AddProductAtB(at.view, b.view); },
-        [&](int64_t i, int64_t j, double old) {
-          for (int64_t q = 0; q < k.inner; ++q) old = old + at.view(q, i) * b.view(q, j);
-          return old;
-        });
+  for (const Case& k : kCases) ExpectProductsOfShape(k.rows, k.cols, k.inner, Contents::kRandom);
+}
+
+// The block sizes of bundle adjustment and every tile width, row remainder and tail of the dot
+// order around them: each shape runs its own fixed-width path.
+TEST(BlockedKernelsTest, SmallShapesEqualTheirScalarSums) {
+  for (Contents contents : {Contents::kRandom, Contents::kSignedZeros}) {
+    for (int64_t rows : {1, 2, 3, 4, 5, 6, 7, 9, 12}) {
+      for (int64_t cols = 1; cols <= 13; ++cols) {
+        for (int64_t inner : {0, 1, 2, 3, 5, 6, 7, 9, 12, 16, 19}) {
+          ExpectProductsOfShape(rows, cols, inner, contents);
+          if (testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
   }
 }
 
@@ -145,16 +190,28 @@ TEST(BlockedKernelsTest, LowerAndSymmetricUpdatesTouchOnlyTheLowerTriangle) {
   }
 }
 
+// Widths through every tile width and the triangle steps of two panels; B's strictly lower
+// triangle holds NaN, which must never reach a result.
 TEST(BlockedKernelsTest, ProductWithUpperTriangle) {
-  for (int64_t width : {1, 4, 17}) {
-    Field a(5, width, 40), b(width, width, 41), c(5, width, 42);
-    ExpectElementwise(
-        c, [&](const MatBlock& v) { v.SetProductUpper(a.view, b.view); },
-        [&](int64_t i, int64_t l, double) {
-          double s = a.view(i, 0) * b.view(0, l);
-          for (int64_t q = 1; q <= l; ++q) s = s + a.view(i, q) * b.view(q, l);
-          return s;
-        });
+  for (Contents contents : {Contents::kRandom, Contents::kSignedZeros}) {
+    for (int64_t rows : {1, 3, 4, 5, 9}) {
+      for (int64_t width = 1; width <= 20; ++width) {
+        SCOPED_TRACE(testing::Message() << rows << " rows, width " << width);
+        Field a(rows, width, 40, 3, contents), b(width, width, 41, 2, contents),
+            c(rows, width, 42, 5, contents);
+        for (int64_t k = 1; k < width; ++k) {
+          for (int64_t l = 0; l < k; ++l) b.view(k, l) = std::nan("");
+        }
+        ExpectElementwise(
+            c, [&](const MatBlock& v) { v.SetProductUpper(a.view, b.view); },
+            [&](int64_t i, int64_t l, double) {
+              double s = a.view(i, 0) * b.view(0, l);
+              for (int64_t q = 1; q <= l; ++q) s = s + a.view(i, q) * b.view(q, l);
+              return s;
+            });
+        if (testing::Test::HasFatalFailure()) return;
+      }
+    }
   }
 }
 
