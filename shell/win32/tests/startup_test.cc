@@ -116,10 +116,14 @@ TEST_F(StartupTest, VersionShowsTheBoxAndExits) {
   ASSERT_TRUE(child.Start("-v -b"));
   HWND box = FindProcessWindow(child.pi.dwProcessId, "#32770", "Moltrave");
   ASSERT_NE(box, nullptr);
+  // The box may be found before its controls exist: look until its text shows up.
   char text[256] = {};
-  HWND label = FindWindowExA(box, nullptr, "Static", nullptr);
-  while (label && GetWindowTextA(label, text, sizeof text) == 0)
-    label = FindWindowExA(box, label, "Static", nullptr);
+  for (int i = 0; i < 200 && !text[0]; ++i) {
+    for (HWND label = FindWindowExA(box, nullptr, "Static", nullptr); label && !text[0];
+         label = FindWindowExA(box, label, "Static", nullptr))
+      GetWindowTextA(label, text, sizeof text);
+    if (!text[0]) Sleep(25);
+  }
   EXPECT_EQ(std::string(text).rfind("Moltrave Studio 2304 ie 2023.04.1056, compiled ", 0), 0u) << text;
   PostMessageA(box, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(child.Wait(), 0u);
