@@ -79,6 +79,8 @@ TEST_F(StartupTest, OpensTheMainWindowAndExitsCleanlyWhenClosed) {
   ASSERT_TRUE(child.Start(""));
   HWND main = FindProcessWindow(child.pi.dwProcessId, "Moltrave", "Moltrave");
   ASSERT_NE(main, nullptr);
+  // The window exists from its creation message on and is shown when creation ends.
+  for (int i = 0; i < 200 && !IsWindowVisible(main); ++i) Sleep(25);
   EXPECT_TRUE(IsWindowVisible(main));
   RECT r;
   GetWindowRect(main, &r);
