@@ -13,12 +13,7 @@
 
 #include "foundation/product_tiles.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx")
-#endif
+#include "foundation/avx_target_begin.h"
 
 #include "foundation/tile_lanes_avx.h"
 
@@ -163,8 +158,4 @@ void ProductUpperTiles(const TileProduct& p) {
 
 }  // namespace molt
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "foundation/avx_target_end.h"

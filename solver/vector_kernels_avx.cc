@@ -7,12 +7,7 @@
 
 #include "solver/vector_kernels.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx")
-#endif
+#include "foundation/avx_target_begin.h"
 
 namespace molt {
 namespace {
@@ -239,8 +234,4 @@ void RotateF64(double* p, double* q, double c, double s, int n) {
 
 }  // namespace molt
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "foundation/avx_target_end.h"
