@@ -10,15 +10,27 @@
 # so that one Win32 program can start another with CreateProcess. Run them with
 # cmake/wine-run.sh, which sets up the private Wine prefix of the build tree.
 
-find_program(MOLTRAVE_WINEGXX wineg++ REQUIRED)
-find_program(MOLTRAVE_WRC wrc PATHS /usr/lib/wine REQUIRED)
-find_program(MOLTRAVE_WINEBUILD winebuild PATHS /usr/lib/wine REQUIRED)
+# Debian's wine64-tools keeps the tools in /usr/lib/wine; the wine package adds them to PATH.
+function(_moltrave_find_wine_tool var package)
+  find_program(${var} NAMES ${ARGN} PATHS /usr/lib/wine NO_CACHE)
+  if(NOT ${var})
+    list(GET ARGN 0 tool)
+    message(FATAL_ERROR "${tool} was not found. It comes with the Debian package ${package}: "
+                        "run scripts/install-deps, or build without the Win32 front ends "
+                        "(-DMOLTRAVE_WIN32=OFF).")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+_moltrave_find_wine_tool(MOLTRAVE_WINEGXX wine64-tools wineg++ wineg++-stable)
+_moltrave_find_wine_tool(MOLTRAVE_WRC wine64-tools wrc)
+_moltrave_find_wine_tool(MOLTRAVE_WINEBUILD wine64-tools winebuild)
 
 set(MOLTRAVE_WINELIB_DIR ${CMAKE_BINARY_DIR}/winelib)
 set(MOLTRAVE_WINEBIN_DIR ${CMAKE_BINARY_DIR}/winebin)
 set(MOLTRAVE_WINE_RUN ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh)
+set(MOLTRAVE_LINK_DIR ${CMAKE_BINARY_DIR}/winelink)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wineg++-launch.sh ${CMAKE_BINARY_DIR}/tools/wineg++-launch.sh
-               COPYONLY)
+               @ONLY)
 set(MOLTRAVE_WIN32_LAUNCHER env MOLTRAVE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
     ${CMAKE_BINARY_DIR}/tools/wineg++-launch.sh)
 
@@ -70,7 +82,7 @@ function(moltrave_win32_program name)
   _moltrave_win32_target(${name})
   set_target_properties(${name} PROPERTIES
     OUTPUT_NAME ${name}.exe SUFFIX ""
-    RUNTIME_OUTPUT_DIRECTORY ${MOLTRAVE_WINELIB_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${MOLTRAVE_LINK_DIR}
     RULE_LAUNCH_LINK ${CMAKE_BINARY_DIR}/tools/wineg++-launch.sh)
   if(ARG_CONSOLE)
     target_link_options(${name} PRIVATE -mconsole)
@@ -78,10 +90,15 @@ function(moltrave_win32_program name)
     target_link_options(${name} PRIVATE -mwindows)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${MOLTRAVE_WIN32_SYSLIBS})
-  # The PE stub that lets CreateProcess start the program. wineg++'s loader script beside the
-  # ELF image would be found before the image itself, so it goes.
+  # wineg++ links <winelink>/X.exe (its loader script, the output Ninja tracks) and X.exe.so.
+  # Wine must find the ELF image in winelib/ with no loader script beside it (the script would be
+  # found first), so the image is hard-linked there; the script stays where Ninja expects it,
+  # so a second build links nothing. The PE stub in winebin/ lets CreateProcess start it.
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${MOLTRAVE_WINELIB_DIR}/${name}.exe
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${MOLTRAVE_WINELIB_DIR}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${MOLTRAVE_WINELIB_DIR}/${name}.exe.so
+    COMMAND ${CMAKE_COMMAND} -E create_hardlink ${MOLTRAVE_LINK_DIR}/${name}.exe.so
+            ${MOLTRAVE_WINELIB_DIR}/${name}.exe.so
     COMMAND ${CMAKE_COMMAND} -E make_directory ${MOLTRAVE_WINEBIN_DIR}
     COMMAND ${MOLTRAVE_WINEBUILD} --fake-module --exe -m64
             --subsystem $<IF:$<BOOL:${ARG_CONSOLE}>,console,windows>

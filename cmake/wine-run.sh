@@ -13,15 +13,30 @@ export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDLLPATH=$build/winelib
 mkdir -p "$state"
 
+# Wine's commands: on PATH from Debian's wine package, else where wine64 puts them.
+find_tool() {
+  local name
+  for name in "$@"; do
+    command -v "$name" 2>/dev/null && return 0
+    [ -x "/usr/lib/wine/$name" ] && { echo "/usr/lib/wine/$name"; return 0; }
+  done
+  echo "wine-run: $1 was not found; it comes with the Debian package wine (run scripts/install-deps)" >&2
+  exit 1
+}
+wine=$(find_tool wine wine64) || exit 1
+wineserver=$(find_tool wineserver wineserver64) || exit 1
+command -v Xvfb >/dev/null 2>&1 || [ "$cmd" = show ] || [ "$cmd" = cleanup ] ||
+  { echo "wine-run: Xvfb was not found; it comes with the Debian package xvfb (run scripts/install-deps)" >&2; exit 1; }
+
 make_prefix() {
   # One prefix per build tree, made once; a lock keeps parallel callers from racing.
   exec 9>"$state/prefix.lock"
   flock 9
   if [ ! -f "$WINEPREFIX/.moltrave-ready" ]; then
     rm -rf "$WINEPREFIX"
-    DISPLAY= wineboot -i </dev/null >"$state/wineboot.log" 2>&1 ||
+    DISPLAY= "$wine" wineboot -i </dev/null >"$state/wineboot.log" 2>&1 ||
       { cat "$state/wineboot.log" >&2; exit 1; }
-    wineserver -w </dev/null >/dev/null 2>&1
+    "$wineserver" -w </dev/null >/dev/null 2>&1
     touch "$WINEPREFIX/.moltrave-ready"
   fi
   flock -u 9
@@ -48,14 +63,14 @@ start_servers() {
   stop_xvfb
   start_xvfb
   export DISPLAY=:$(cat "$state/display")
-  wineserver -p </dev/null >"$state/wineserver.log" 2>&1
+  "$wineserver" -p </dev/null >"$state/wineserver.log" 2>&1
   # Wine starts its service processes with the first program; start them now, detached from
   # our output, so that they never hold a test's output pipe open.
-  wine cmd /c exit </dev/null >"$state/services.log" 2>&1
+  "$wine" cmd /c exit </dev/null >"$state/services.log" 2>&1
 }
 
 stop_servers() {
-  wineserver -k 2>/dev/null
+  "$wineserver" -k 2>/dev/null
   stop_xvfb
 }
 
@@ -75,11 +90,11 @@ case $cmd in
     prog=${1:?program}; shift
     make_prefix
     if servers_running; then
-      DISPLAY=:$(cat "$state/display") exec wine "$build/winebin/$prog.exe" "$@"
+      DISPLAY=:$(cat "$state/display") exec "$wine" "$build/winebin/$prog.exe" "$@"
     fi
     # Not under the test fixture: bring the servers up for this one run.
     start_servers
-    wine "$build/winebin/$prog.exe" "$@"
+    "$wine" "$build/winebin/$prog.exe" "$@"
     rc=$?
     stop_servers
     exit $rc
@@ -91,9 +106,9 @@ case $cmd in
       exit 1
     fi
     make_prefix
-    wineserver -p </dev/null >"$state/wineserver.log" 2>&1
-    wine cmd /c exit </dev/null >"$state/services.log" 2>&1
-    exec wine "$build/winebin/$prog.exe" "$@"
+    "$wineserver" -p </dev/null >"$state/wineserver.log" 2>&1
+    "$wine" cmd /c exit </dev/null >"$state/services.log" 2>&1
+    exec "$wine" "$build/winebin/$prog.exe" "$@"
     ;;
   *) echo "wine-run: unknown command $cmd" >&2; exit 2 ;;
 esac

@@ -3,6 +3,6 @@
 # and run wineg++ with the same arguments (through ccache for compiles).
 shift
 case " $* " in
-  *" -c "*) exec "$(dirname "$0")/ccache-launch.sh" wineg++ "$@" ;;
-  *) exec wineg++ "$@" ;;
+  *" -c "*) exec "$(dirname "$0")/ccache-launch.sh" "@MOLTRAVE_WINEGXX@" "$@" ;;
+  *) exec "@MOLTRAVE_WINEGXX@" "$@" ;;
 esac
