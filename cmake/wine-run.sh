@@ -12,6 +12,9 @@ state=$build/wine-state
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDLLPATH=$build/winelib
 mkdir -p "$state"
+# Wine names Unix files in the locale's character set; the programs' texts are UTF-8, so a
+# locale that is not UTF-8 (none set at all, on a bare machine) would garble their file names.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 
 # Wine's commands: on PATH from Debian's wine package, else where wine64 puts them.
 find_tool() {
