@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "foundation/check.h"
-
 namespace molt {
 namespace {
 
@@ -18,7 +16,7 @@ struct Run {
 struct PayloadRule {
   Run runs[3];        // the layout from the payload's start; a zero width ends it
   bool every_word;    // the whole payload is 32-bit words, as many as fit
-  const char* check;  // the size check's text, or null when the size is not checked
+  const char* check;  // the rule a size must meet, or null when the size is not checked
   bool check_swapped_only;
 };
 
@@ -73,8 +71,6 @@ void Reverse(uint8_t* p, int width) {
   }
 }
 
-void ReportSize(const char* text) { AssertFailAt(text, "iosvc", __LINE__, __TIMESTAMP__); }
-
 }  // namespace
 
 void SwapPayload(DatumType type, uint8_t* bytes, int64_t size) {
@@ -101,8 +97,7 @@ int32_t CheckPayloadLength(DatumType type, int32_t len, bool swapped) {
       const int32_t sz = DatumFixedSize(type);
       const int32_t short_len = type == DT_OLDXFORMKEY ? kOldXformKeyShort : kFovKeyShort;
       if (len == short_len) return sz;
-      if (len != sz) ReportSize("len == sz");
-      return len;
+      return len == sz ? len : -1;
     }
     case DT_COARSECOEF:
       // Any size but the current and the older one carries nothing usable: it is replaced.
@@ -113,7 +108,7 @@ int32_t CheckPayloadLength(DatumType type, int32_t len, bool swapped) {
   if (type < 0 || type > DT_LAST_KNOWN) return len;
   const PayloadRule& rule = kRules[type];
   if (rule.check && (swapped || !rule.check_swapped_only) && len != DatumFixedSize(type))
-    ReportSize(rule.check);
+    return -1;
   return len;
 }
 
