@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/app_folders.h"
 #include "foundation/cpu_features.h"
@@ -85,6 +86,42 @@ TEST_F(UserFolderTest, EnvironmentVariableNamesTheFolderAndCreatesIt) {
   EXPECT_STREQ(UserFolder().Text(), folder.c_str());
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(std::string(UserFile("prefs14.dat").Text()), (folder / "prefs14.dat").string());
+}
+
+TEST_F(UserFolderTest, EveryMissingLevelIsMade) {
+  HeadlessUi ui;
+  ScopedUi scope(&ui);
+  auto folder = base_ / "a" / "b\xC3\xA9" / "c";
+  ASSERT_TRUE(FixUserFolder(folder.c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(ui.TakeLog().empty());
+}
+
+// When there is no folder to be had the user is told once, with the folder and the reason.
+TEST_F(UserFolderTest, AFolderThatCannotBeHadIsToldOnce) {
+  std::filesystem::create_directories(base_ / "dir");
+  { std::ofstream(base_ / "file") << "x"; }
+  struct Case {
+    std::filesystem::path folder;
+    const char* why;
+  };
+  const Case cases[] = {
+      {base_ / "file", kUserFolderIsAFile},
+      {base_ / "file" / "below", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    HeadlessUi ui;
+    ScopedUi scope(&ui);
+    setenv("MOLTRAVE_USER_FOLDER", c.folder.c_str(), 1);
+    EXPECT_FALSE(FixUserFolder());
+    EXPECT_STREQ(UserFolder().Text(), c.folder.c_str());
+    auto log = ui.TakeLog();
+    ASSERT_EQ(log.size(), 1u) << c.folder;
+    EXPECT_EQ(log[0].kind, "message");
+    EXPECT_EQ(log[0].caption, kUserFolderCaption);
+    EXPECT_NE(log[0].text.find("\n" + c.folder.string() + "\n(" + c.why + ")"), std::string::npos)
+        << log[0].text;
+  }
 }
 
 TEST_F(UserFolderTest, ConfigurationFolderIsTheFallback) {
