@@ -96,11 +96,14 @@ bool Parser::Fail(const char* format, const char* a, const char* b) {
   return false;
 }
 
+// Skips blanks, and NUL bytes, which are dropped wherever they are: a NUL must not hide what
+// follows it ("<a/\0/b=...>" would otherwise give an attribute named "/b", which reads back
+// as the empty-element mark and "b").
 int Parser::SkipBlanks() {
   int c;
   do {
     c = in_.Get();
-  } while (IsBlank(c));
+  } while (IsBlank(c) || c == 0);
   return c;
 }
 

@@ -253,7 +253,7 @@ Datum* TreeReader::ReadDatum(DatumType type) {
     if (!ReadBytes(datum->Payload() + have, next - have)) return nullptr;
     have = next;
   }
-  const int32_t len = CheckPayloadLength(type, size, swap_);
+  const int32_t len = CheckPayloadLength(type, size);
   if (len < 0) {
     Fail(kWrongSize);
     return nullptr;
@@ -295,7 +295,7 @@ ListHdr* TreeReader::ReadList() {
   }
   // Older files stored Point lists as lists of 16-byte "vectors".
   if (type == DT_VECTOR && len == 16) type = DT_POINT;
-  const int32_t new_len = CheckPayloadLength(type, len, swap_);
+  const int32_t new_len = CheckPayloadLength(type, len);
   if (new_len < 0) {
     Fail(kWrongSize);
     return nullptr;

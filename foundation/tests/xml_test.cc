@@ -309,6 +309,12 @@ TEST_F(XmlTest, WhatReadsWritesBackToTheSameTree) {
     EXPECT_EQ(XmlDifference(first.e, second.e), "");
     EXPECT_EQ(Written(second.e), written);
   }
+  // A NUL byte is dropped wherever it is; it does not make the mark of an empty element part
+  // of an attribute's name.
+  Root nul;
+  ASSERT_TRUE(Parse(nul.e, std::string("<a/\0/b=\"1\"/>", 12)));
+  ASSERT_EQ(nul->attrNames.Count(), 1);
+  EXPECT_EQ(*nul->attrNames[0], "b");
   Root cr;
   ASSERT_TRUE(Parse(cr.e, "<t>x&#13;y</t>"));
   EXPECT_EQ(cr->text, "x\ry");

@@ -359,7 +359,8 @@ TEST_F(TreeFileTest, OlderPayloadSizesAreUpgradedInBothByteOrders) {
 
 // The store's readers take every value of a fixed-size type to have that size, so a file with
 // one of another size is damaged: it is refused with its reason, never reported as a failed
-// check. Sizes that are not checked are kept as they are.
+// check. Sizes that are not checked are kept as they are. The same sizes are checked in files
+// of either byte order, so that what reads in one order reads in the other.
 TEST_F(TreeFileTest, WrongSizesOfFixedSizeTypesAreRefused) {
   struct Case {
     const char* name;
@@ -372,8 +373,9 @@ TEST_F(TreeFileTest, WrongSizesOfFixedSizeTypesAreRefused) {
        StreamBuilder().Int(1).Int(DT_VECTOR).Int(20).Zeros(20).bytes(), 0},
       {"FOVKey of 20 bytes", false,
        StreamBuilder().Int(1).Int(DT_FOVKEY).Int(20).Zeros(20).bytes(), 0},
-      {"float of 3 bytes, native order: not checked", false,
-       StreamBuilder().Int(1).Int(DT_FLOAT).Int(3).Zeros(3).bytes(), 3},
+      {"float of 3 bytes", false, StreamBuilder().Int(1).Int(DT_FLOAT).Int(3).Zeros(3).bytes(), 0},
+      {"a text of any size is not checked", false,
+       StreamBuilder().Int(1).Int(DT_STR).Int(3).Zeros(3).bytes(), 3},
       {"float of 3 bytes, opposite order", true,
        StreamBuilder(true).Int(1).Int(DT_FLOAT).Int(3).Zeros(3).bytes(), 0},
       {"HexKey of 8 bytes, opposite order", true,
