@@ -69,6 +69,12 @@ TEST_F(SafeSaveTest, ReplacesTheFileKeepingItsModeAndLeavesNothingElse) {
   EXPECT_EQ(Get(Path("scene.mtz.tmp")), "a user's own file");
   EXPECT_EQ(Entries(), (std::set<std::string>{"scene.mtz", "scene.mtz.tmp"}));
 
+  // A name as long as the system allows still leaves room for the temporary file's.
+  const std::string longest(255, 'n');
+  ASSERT_TRUE(Save(Path(longest), "long", &save)) << save.error();
+  EXPECT_EQ(Get(Path(longest)), "long");
+  fs::remove(dir_ / longest);
+
   // A new file gets the usual mode; writing through the descriptor works the same way.
   ASSERT_TRUE(save.Begin(Path("new.xml").c_str()));
   ASSERT_EQ(write(save.fd(), "abc", 3), 3);
