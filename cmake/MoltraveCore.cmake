@@ -3,6 +3,7 @@
 #   moltrave_core_library(<name> SOURCES <files...> [DEPS <targets...>])
 #   moltrave_core_test(<name> SOURCES <files...> [DEPS <targets...>] [LABELS <labels...>])
 #   moltrave_benchmark(<name> SOURCES <files...> [DEPS <targets...>])
+#   moltrave_fuzz_target(<name> SOURCES <files...> [DEPS <targets...>])
 #
 # Every target sees the checkout root as its include root, so headers are included as
 # "foundation/string_buf.h".
@@ -52,4 +53,16 @@ function(moltrave_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# A libFuzzer program, built only with MOLTRAVE_FUZZ (scripts/checks/fuzz.sh runs every one).
+function(moltrave_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT MOLTRAVE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

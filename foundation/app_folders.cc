@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "foundation/display_path.h"
+#include "foundation/ui_services.h"
 
 namespace molt {
 namespace {
@@ -25,6 +30,31 @@ StringBuf& ProgramFolderValue() {
 bool IsFolder(const char* path) {
   struct stat st;
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes the folder and every missing folder above it; false with the reason when that fails
+// or something other than a folder is in the way.
+bool MakeFolders(const char* path, StringBuf* why) {
+  struct stat st;
+  if (stat(path, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    why->AssignText(kUserFolderIsAFile);
+    return false;
+  }
+  StringBuf prefix;
+  for (const char* p = path;; ++p) {
+    if ((*p == '/' || *p == 0) && p != path) {
+      prefix.AssignTextMid(path, 0, static_cast<int32_t>(p - path));
+      if (mkdir(prefix.Text(), 0755) != 0 && errno != EEXIST) {
+        why->AssignText(std::strerror(errno));
+        return false;
+      }
+    }
+    if (*p == 0) break;
+  }
+  if (IsFolder(path)) return true;
+  why->AssignText(stat(path, &st) == 0 ? kUserFolderIsAFile : std::strerror(ENOTDIR));
+  return false;
 }
 
 // The user's configuration folder, or empty when there is none.
@@ -56,17 +86,25 @@ StringBuf JoinPath(const char* folder, const char* name) {
 bool FixUserFolder(const char* user_folder_variable) {
   const char* env =
       user_folder_variable ? user_folder_variable : std::getenv("MOLTRAVE_USER_FOLDER");
+  StringBuf folder;
   if (env && *env) {
-    if (!IsFolder(env)) mkdir(env, 0755);
-    SetUserFolder(env);
-    return true;
+    folder.AssignText(env);
+  } else {
+    StringBuf config = ConfigFolder();
+    if (config.Empty()) {
+      SetUserFolder("");
+      Ui().ShowMessage(kNoUserFolder, kUserFolderCaption, kMbOk | kMbIconWarning);
+      return false;
+    }
+    folder = JoinPath(config.Text(), "Moltrave");
   }
-  StringBuf config = ConfigFolder();
-  if (config.Empty()) return false;
-  StringBuf folder = JoinPath(config.Text(), "Moltrave");
-  if (!IsFolder(folder.Text())) mkdir(folder.Text(), 0755);
   SetUserFolder(folder.Text());
-  return true;
+  StringBuf why;
+  if (MakeFolders(folder.Text(), &why)) return true;
+  StringBuf message;
+  message.Format(kUserFolderUnusable, DisplayPath(folder.Text()).Text(), why.Text());
+  Ui().ShowMessage(message.Text(), kUserFolderCaption, kMbOk | kMbIconWarning);
+  return false;
 }
 
 const StringBuf& UserFolder() { return UserFolderValue(); }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/check.h"
+#include "foundation/error_log.h"
 #include "foundation/string_buf.h"
 #include "foundation/ui_services.h"
 
@@ -48,13 +49,19 @@ int AssertFail(const char* text) {
     case AssertChoice::kNeverAgain:
       silenced.fetch_add(1);
       return 0;
-    case AssertChoice::kSaveFirst:
-      if (CrashSaveFn saver = crash_saver.load()) saver();
-      break;
     default:
       break;
   }
-  // Save First, Just Stop and a dialog that could not be shown end the program at once.
+  // Save First, Just Stop and a dialog that could not be shown end the program, in order: what
+  // the error log holds reaches its file first (it tells what led here), then Save First writes
+  // the recovery file (whose messages are flushed too), and only then does the process end.
+  // Nothing else runs: the program's state is not to be trusted any more.
+  ErrorLog* log = TheErrorLog();
+  if (log) log->Flush();
+  if (choice == AssertChoice::kSaveFirst) {
+    if (CrashSaveFn saver = crash_saver.load()) saver();
+    if (log) log->Flush();
+  }
   std::_Exit(3);
 }
 

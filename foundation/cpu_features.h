@@ -24,8 +24,12 @@ enum CpuFeature : uint32_t {
 // Probes the processor the first time and returns the recorded bits afterwards.
 uint32_t ProbeCpuFeatures();
 
-// The bits for the given identification registers: leaf 1 ECX and leaf 7 sub-leaf 0 EBX.
-uint32_t CpuFeaturesFromRegisters(uint32_t leaf1_ecx, uint32_t leaf7_ebx);
+// The bits for the given identification registers: leaf 1 ECX, leaf 7 sub-leaf 0 EBX, and the
+// operating system's extended-state mask XCR0 (0 when leaf 1 does not report OSXSAVE). The
+// AVX family (AVX, AVX2, FMA, F16C) counts only when the system saves the YMM registers on a
+// task switch (XCR0 bits 1 and 2), AVX-512 only when it saves the mask and ZMM registers too
+// (bits 5 to 7): a processor that has them is otherwise unusable for them.
+uint32_t CpuFeaturesFromRegisters(uint32_t leaf1_ecx, uint32_t leaf7_ebx, uint64_t xcr0);
 
 // The refusal shown when the processor lacks AVX (the final blank is part of the text).
 inline constexpr const char* kNoAvxMessage =

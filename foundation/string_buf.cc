@@ -48,9 +48,10 @@ void StringBuf::FreeHeap() {
 // text was at least as long (the buffer is then known to be large enough).
 void StringBuf::AssignBytes(const char* text, int32_t n) {
   if (n < kInlineSize) {
-    FreeHeap();
+    // The text may lie in our own heap buffer: copy it before that buffer is freed.
     std::memmove(inline_, text, n);
     inline_[n] = 0;
+    FreeHeap();
   } else if (heap_ && len_ >= n) {
     std::memmove(heap_, text, n);
     heap_[n] = 0;
@@ -259,7 +260,8 @@ void StringBuf::AssignMidBytes(const char* source, int32_t source_len, int32_t p
     pos += source_len;
     if (pos < 0) pos = 0;
   }
-  if (count < 0 || pos + count > source_len) count = source_len - pos;
+  // Compared without forming pos + count, which a count near INT32_MAX would overflow.
+  if (count < 0 || count > source_len - pos) count = source_len - pos;
   if (count <= 0) {
     Clear();
     return;

@@ -47,20 +47,29 @@ class Tab {
   T& operator[](int32_t idx) { return At(idx); }
   const T& operator[](int32_t idx) const { return const_cast<Tab*>(this)->At(idx); }
 
-  // Grows to cnt + (3 * cnt + 32) / 8 elements when full.
+  // Grows to cnt + (3 * cnt + 32) / 8 elements when full. The item may be one of this table's
+  // own elements (t.Append(t[0])): it is copied before the storage can move.
   void Append(const T& item) {
-    if (cnt_ == capacity_) Reserve(cnt_ + (3 * cnt_ + 32) / 8);
-    Put(cnt_, item);
+    if (cnt_ == capacity_) {
+      const T copy = item;
+      Reserve(cnt_ + (3 * cnt_ + 32) / 8);
+      Put(cnt_, copy);
+    } else {
+      Put(cnt_, item);
+    }
     ++cnt_;
   }
 
-  // Grows by the larger of `step` and 3 * cnt / 8 when full.
+  // Grows by the larger of `step` and 3 * cnt / 8 when full. The item may live in this table.
   void Append(const T& item, int32_t step) {
     if (cnt_ == capacity_) {
+      const T copy = item;
       int32_t grow = (3 * cnt_ > 8 * step + 7) ? 3 * cnt_ / 8 : step;
       Reserve(cnt_ + grow);
+      Put(cnt_, copy);
+    } else {
+      Put(cnt_, item);
     }
-    Put(cnt_, item);
     ++cnt_;
   }
 
@@ -76,7 +85,8 @@ class Tab {
 
   // Removes `n` elements from position `pos`, moving the later ones down.
   void Remove(int32_t pos, int32_t n = 1) {
-    if (!MOLT_CHECK(pos >= 0 && n >= 0 && pos + n <= cnt_)) return;
+    if (!MOLT_CHECK(pos >= 0 && n >= 0 && n <= cnt_ - pos)) return;
+    if (n == 0) return;  // an empty table may have no storage to hand to memmove
     std::memmove(static_cast<void*>(items_ + pos), items_ + pos + n,
                  sizeof(T) * (cnt_ - pos - n));
     cnt_ -= n;

@@ -1,7 +1,8 @@
 // XmlElement: the tree of the program's own small XML files (window layouts, toolbars, phase
 // graphs and their clipboard, lens data, script XML objects). The reader is a tolerant parser
 // of the subset these files use: elements, double-quoted attributes, the five named entities
-// and numeric references, comments, "<!" declarations and a leading "<?xml ...?>". There are
+// and numeric references, comments, "<!" declarations and a leading "<?xml ...?>" (other
+// processing instructions are skipped). There are
 // no namespaces, CDATA sections or single-quoted values, and bytes pass through unconverted
 // (numeric references above 255 become UTF-8). The writer indents two spaces per level.
 #pragma once
@@ -55,12 +56,16 @@ class XmlElement {
   bool ReadFile(const char* path, StringBuf* error = nullptr);
   bool ReadText(const char* data, int64_t size, StringBuf* error = nullptr);
 
-  // Writes the tree to a temporary file beside the path and renames it over the path once
-  // complete. A root named "xml" stands for the document: it is written as the "<?xml ...?>"
-  // line with its attributes, then its declarations, then its children. False when the file
-  // cannot be written.
+  // Writes the tree as a document through the program's safe save (foundation/safe_save.h).
+  // False when the file cannot be written; the old file is then untouched.
   bool WriteFile(const char* path) const;
-  // Writes this element and its subtree indented by depth spaces.
+  // Writes the tree as a document to a stream: a root named "xml" is written as the
+  // "<?xml ...?>" line with its attributes, a root without a name only holds the document; either
+  // is followed by its declarations and its children. Any other root is the document element.
+  // Whatever this writes reads back as the same tree (up to the blanks around texts). False
+  // when the stream reported an error.
+  bool WriteDocument(std::FILE* stream) const;
+  // Writes this element, its declarations and its subtree indented by depth spaces.
   bool Write(std::FILE* stream, int depth) const;
   // Writes attribute index as: a blank, the name, "=" and the escaped value in double quotes.
   void WriteAttrs(std::FILE* stream, int32_t index) const;
@@ -81,8 +86,8 @@ class XmlElement {
 // of that name has exactly that value; null when none. No reference is added.
 XmlElement* FindElementByAttr(XmlElement* element, const char* attr_name, const char* value);
 
-// Escapes a text for output: & < > " ' as named entities, control bytes other than tab, LF
-// and CR (and byte 127) as "&#N;"; every other byte unchanged.
+// Escapes a text for output: & < > " ' as named entities, control bytes other than tab and LF
+// (CR and byte 127 included) as "&#N;"; every other byte unchanged.
 void XmlEncodeEntities(const char* text, StringBuf* out);
 
 // The reader's input: a byte buffer read strictly within its size.

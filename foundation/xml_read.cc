@@ -77,8 +77,9 @@ class Parser {
   bool Fail(const char* format, const char* a = "", const char* b = "");
   int SkipBlanks();
   bool ReadStartTag(XmlElement* parent, int depth);
-  bool ReadEndTag(XmlElement* e);
-  bool ReadInstruction(XmlElement* e);
+  bool ReadEndTag(XmlElement* e, int depth);
+  bool ReadInstruction(XmlElement* e, int depth);
+  bool SkipInstruction();
   bool ReadDecl(XmlElement* e);
   bool ReadAttr(XmlElement* e);
 
@@ -95,11 +96,14 @@ bool Parser::Fail(const char* format, const char* a, const char* b) {
   return false;
 }
 
+// Skips blanks, and NUL bytes, which are dropped wherever they are: a NUL must not hide what
+// follows it ("<a/\0/b=...>" would otherwise give an attribute named "/b", which reads back
+// as the empty-element mark and "b").
 int Parser::SkipBlanks() {
   int c;
   do {
     c = in_.Get();
-  } while (IsBlank(c));
+  } while (IsBlank(c) || c == 0);
   return c;
 }
 
@@ -131,7 +135,7 @@ bool Parser::Parse(XmlElement* e, int depth) {
     c = in_.Get();
     if (c == kEnd) return Fail("the input ends after \"<\"");
     if (c == '?') {
-      if (!ReadInstruction(e)) return false;
+      if (!ReadInstruction(e, depth)) return false;
       continue;
     }
     if (c == '!') {
@@ -143,21 +147,24 @@ bool Parser::Parse(XmlElement* e, int depth) {
     if (c == kEnd) return Fail("the input ends inside a tag");
     if (c == '/') {
       AppendTo(buffer, &e->text);
-      return ReadEndTag(e);
+      return ReadEndTag(e, depth);
     }
     in_.Unget();
     if (!ReadStartTag(e, depth)) return false;
   }
 }
 
-bool Parser::ReadEndTag(XmlElement* e) {
+bool Parser::ReadEndTag(XmlElement* e, int depth) {
   std::string tag;
   for (int c; (c = in_.Get()) != '>';) {
     if (c == kEnd) return Fail("the input ends inside the end tag </%s", tag.c_str());
     if (!IsBlank(c) && c != 0) tag += static_cast<char>(c);
   }
-  if (tag.empty() || !(e->name == tag.c_str())) {
-    if (e->name.Empty()) return Fail("end tag </%s> without a start tag", tag.c_str());
+  // The document level has no end tag, whatever its "<?xml" instruction named it.
+  if (depth == 0 || tag.empty() || !(e->name == tag.c_str())) {
+    if (depth == 0 || e->name.Empty()) {
+      return Fail("end tag </%s> without a start tag", tag.c_str());
+    }
     return Fail("end tag </%s> does not match <%s>", tag.c_str(), e->name.Text());
   }
   return true;
@@ -178,6 +185,9 @@ bool Parser::ReadStartTag(XmlElement* parent, int depth) {
     ok = Fail("the input ends inside the tag <%s", child->name.Text());
   } else if (child->name.Empty()) {
     ok = Fail("a tag without a name");
+  } else if (tag[0] == '!' || tag[0] == '?') {
+    // "< !x>" would be written back as a declaration, "< ?x>" as an instruction.
+    ok = Fail("a tag name cannot begin with \"%s\"", tag.substr(0, 1).c_str());
   } else if (depth + 1 > kXmlMaxDepth) {
     ok = Fail("elements are nested more than %s deep", std::to_string(kXmlMaxDepth).c_str());
   }
@@ -203,15 +213,20 @@ bool Parser::ReadStartTag(XmlElement* parent, int depth) {
   return true;
 }
 
-// "<?name attr="value" ...?>": the instruction's name becomes the element's name ("xml" for
-// the document) and its attributes the element's.
-bool Parser::ReadInstruction(XmlElement* e) {
+// "<?xml attr="value" ...?>" at the start of the document names the document "xml" and gives it
+// the attributes, which the writer puts back on that line. Any other instruction (a style
+// sheet, a second "<?xml", one inside an element) says nothing this tree can hold: it is
+// skipped, so that it renames nothing.
+bool Parser::ReadInstruction(XmlElement* e, int depth) {
   std::string target;
   int c;
   while ((c = in_.Get()) != kEnd && !IsBlank(c) && c != '>' && c != '?') {
     if (c != 0) target += static_cast<char>(c);
   }
   in_.Unget();
+  const bool names_document = depth == 0 && target == "xml" && e->name.Empty() &&
+                              e->attrNames.Count() == 0 && e->children.Count() == 0;
+  if (!names_document) return SkipInstruction();
   e->name = ToStringBuf(target);
   for (;;) {
     c = SkipBlanks();
@@ -223,6 +238,14 @@ bool Parser::ReadInstruction(XmlElement* e) {
     in_.Unget();
     if (!ReadAttr(e)) return false;
   }
+}
+
+// Reads up to and including the "?>" that ends an instruction.
+bool Parser::SkipInstruction() {
+  for (int c = in_.Get(), previous = 0; c != kEnd; previous = c, c = in_.Get()) {
+    if (previous == '?' && c == '>') return true;
+  }
+  return Fail("the input ends inside a \"<?\" instruction");
 }
 
 // "<!...>": a comment is dropped; anything else is kept in decl. Both end at the first ">".

@@ -1,5 +1,6 @@
 #include "panels/room_text.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -87,7 +88,12 @@ constexpr int32_t kBuiltInRoomCount = 12;
 
 }  // namespace
 
+std::atomic<int64_t> texts_parsed{0};
+
+int64_t RoomTextsParsed() { return texts_parsed.load(std::memory_order_relaxed); }
+
 bool ParseRoomText(const char* text, Room* room) {
+  texts_parsed.fetch_add(1, std::memory_order_relaxed);
   *room = Room();
   if (!text) return false;
   bool complete = true;

@@ -34,6 +34,11 @@ inline constexpr int32_t kRoomHidden = 1;  // not shown on the room bar
 // fields were present and every number was an integer.
 bool ParseRoomText(const char* text, Room* room);
 
+// How many room texts ParseRoomText has read in this process: tests use it to see that work on
+// many rooms (merging the stored ones into the preferences) reads each text a bounded number of
+// times.
+int64_t RoomTextsParsed();
+
 // The room's text: the four texts and five numbers separated by tabs. A tab, carriage return
 // or line feed inside a text would break the form and is written as a blank.
 StringBuf RoomText(const Room& room);

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "foundation/app_folders.h"
-#include "foundation/check.h"
+#include "foundation/error_log.h"
 #include "foundation/string_buf.h"
 #include "scene/pref_numbers.h"
 #include "scene/pref_store.h"
@@ -31,7 +31,12 @@ double Now() {
 
 void Play() {
   const StringBuf name = PrefText(PREF_DONESOUND);
-  if (!MOLT_CHECK(name.Length() + 1 < kMaxNameBytes)) return;
+  // The name comes from the preferences file, which may hold anything: one too long to play is
+  // logged, not a failed check.
+  if (name.Length() + 1 >= kMaxNameBytes) {
+    LogError(kSoundNameTooLong);
+    return;
+  }
   SoundPlayer play = player.load();
   if (!play || name.Empty()) return;
   if (std::strpbrk(name.Text(), "/\\")) {

@@ -1,5 +1,8 @@
 #include "scene/key_selection.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "scene/scene_attr_numbers.h"
 #include "scene/shot_axs.h"
 
@@ -45,15 +48,26 @@ void DecodeKeySelection(const int32_t* words, int32_t count, ChannelKey* key,
   for (int32_t i = 0; i < kKeyWords && i < count; ++i) k[i] = words[i];
   *key = ChannelKey{k[0], k[1], k[2], k[3], k[4]};
   frames->Clear();
-  // 64-bit, so that a damaged word such as INT32_MIN cannot overflow.
-  int64_t last = -1;
-  for (int32_t i = kKeyWords; i < count; ++i) {
+  // 64-bit, so that a damaged word such as INT32_MIN cannot overflow. `last` is the value the
+  // coding runs from; `top` the highest frame kept, which every frame kept must pass, so that
+  // the frames stay ascending and each can be coded again (a frame of INT32_MAX could not end
+  // a run).
+  int64_t last = -1, top = -1;
+  for (int32_t i = kKeyWords; i < count && frames->Count() < kMaxKeySelectionFrames; ++i) {
     const int64_t b = words[i];
     if (b >= 0) {
-      frames->Append(static_cast<int32_t>(b));
+      if (b > top && b < INT32_MAX) {
+        frames->Append(static_cast<int32_t>(b));
+        top = b;
+      }
       last = b;
     } else {
-      for (int64_t f = last + 1; f < -b; ++f) frames->Append(static_cast<int32_t>(f));
+      const int64_t end = std::min<int64_t>(-b, INT32_MAX);  // the run stops before it
+      const int64_t room = kMaxKeySelectionFrames - frames->Count();
+      const int64_t from = std::max(last, top) + 1;
+      const int64_t stop = std::min(end, from + room);
+      for (int64_t f = from; f < stop; ++f) frames->Append(static_cast<int32_t>(f));
+      if (stop > from) top = stop - 1;
       last = -b;
     }
   }

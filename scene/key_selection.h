@@ -25,8 +25,15 @@ int CompareChannelKeys(const ChannelKey& a, const ChannelKey& b);
 // The words of an entry: the key, then the frames (ascending, no duplicates) coded in runs.
 void EncodeKeySelection(const ChannelKey& key, const Tab<int32_t>& frames, Tab<int32_t>* words);
 
+// The most frames one entry decodes to: a selected key per frame of a shot a day long at 48
+// frames per second fits many times over, while a damaged run word (one word can claim two
+// billion frames) costs at most 16 MB.
+inline constexpr int32_t kMaxKeySelectionFrames = 1 << 22;
+
 // Decodes `count` words of an entry into its key and frames. Missing key words read as 0; an
-// entry of five words or fewer has no frames.
+// entry of five words or fewer has no frames. The frames come out ascending, without
+// duplicates, below INT32_MAX and at most kMaxKeySelectionFrames of them, whatever the words
+// hold: a damaged entry loses what breaks those rules, never more.
 void DecodeKeySelection(const int32_t* words, int32_t count, ChannelKey* key,
                         Tab<int32_t>* frames);
 

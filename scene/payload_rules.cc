@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "foundation/check.h"
-
 namespace molt {
 namespace {
 
@@ -18,8 +16,7 @@ struct Run {
 struct PayloadRule {
   Run runs[3];        // the layout from the payload's start; a zero width ends it
   bool every_word;    // the whole payload is 32-bit words, as many as fit
-  const char* check;  // the size check's text, or null when the size is not checked
-  bool check_swapped_only;
+  const char* check;  // the rule a size must meet, or null when the size is not checked
 };
 
 constexpr PayloadRule kRules[DT_LAST_KNOWN + 1] = {
@@ -57,8 +54,8 @@ constexpr PayloadRule kRules[DT_LAST_KNOWN + 1] = {
     /* 31 TripleLink */ {{{4, 8}}},
     /* 32 long id */ {{{8, 1}}},
     /* 33 FVector */ {{{4, 3}}, false, "len == sizeof(FVector)"},
-    /* 34 float */ {{{4, 1}}, false, "len == sizeof(float)", true},
-    /* 35 HexKey */ {{{8, 6}, {4, 2}}, false, "len == sizeof(HexKey)", true},
+    /* 34 float */ {{{4, 1}}, false, "len == sizeof(float)"},
+    /* 35 HexKey */ {{{8, 6}, {4, 2}}, false, "len == sizeof(HexKey)"},
 };
 
 constexpr int32_t kOldXformKeyShort = 100;
@@ -72,8 +69,6 @@ void Reverse(uint8_t* p, int width) {
     p[j] = t;
   }
 }
-
-void ReportSize(const char* text) { AssertFailAt(text, "iosvc", __LINE__, __TIMESTAMP__); }
 
 }  // namespace
 
@@ -94,15 +89,14 @@ void SwapPayload(DatumType type, uint8_t* bytes, int64_t size) {
   }
 }
 
-int32_t CheckPayloadLength(DatumType type, int32_t len, bool swapped) {
+int32_t CheckPayloadLength(DatumType type, int32_t len) {
   switch (type) {
     case DT_OLDXFORMKEY:
     case DT_FOVKEY: {
       const int32_t sz = DatumFixedSize(type);
       const int32_t short_len = type == DT_OLDXFORMKEY ? kOldXformKeyShort : kFovKeyShort;
       if (len == short_len) return sz;
-      if (len != sz) ReportSize("len == sz");
-      return len;
+      return len == sz ? len : -1;
     }
     case DT_COARSECOEF:
       // Any size but the current and the older one carries nothing usable: it is replaced.
@@ -112,8 +106,7 @@ int32_t CheckPayloadLength(DatumType type, int32_t len, bool swapped) {
   }
   if (type < 0 || type > DT_LAST_KNOWN) return len;
   const PayloadRule& rule = kRules[type];
-  if (rule.check && (swapped || !rule.check_swapped_only) && len != DatumFixedSize(type))
-    ReportSize(rule.check);
+  if (rule.check && len != DatumFixedSize(type)) return -1;
   return len;
 }
 

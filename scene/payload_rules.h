@@ -16,11 +16,12 @@ namespace molt {
 void SwapPayload(DatumType type, uint8_t* bytes, int64_t size);
 
 // The size check and upgrade rule of `type` for a payload of `len` bytes read from a file:
-// reports a wrong size of a checked type as a consistency failure (source "iosvc"; the
-// reading goes on) and returns the length the payload has after its upgrade (`len` when
-// nothing changes). Types 34 and 35 are checked only in files of the opposite byte order
-// (`swapped`).
-int32_t CheckPayloadLength(DatumType type, int32_t len, bool swapped);
+// the length the payload has after its upgrade (`len` when nothing changes), or -1 when the
+// type has a fixed size and `len` is neither that nor an older size it is upgraded from. A
+// file holding such a value is damaged: the store's readers take every fixed-size value to
+// have its size. (Floats and HexKeys are checked in files of either byte order, so that what
+// reads in one order reads in the other.)
+int32_t CheckPayloadLength(DatumType type, int32_t len);
 
 // Converts one payload of `old_len` bytes to `new_len` = CheckPayloadLength(type, old_len):
 // an OldTransformKey of 100 or FOVKey of 12 bytes gains four zero bytes at its end; a

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "foundation/app_folders.h"
+#include "foundation/display_path.h"
 #include "foundation/ui_services.h"
 #include "scene/color_table.h"
 #include "scene/pref_builder.h"
@@ -34,9 +35,11 @@ FileState& State() {
   return *state;
 }
 
+// Whether anything is at the path (a name taken). A path inside a file that is no folder is
+// free: nothing can be there.
 bool Exists(const char* path) {
   struct stat st;
-  return lstat(path, &st) == 0 || errno != ENOENT;
+  return lstat(path, &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 // Moves the unreadable file to the first free ".unreadable" name; false when none could be
@@ -57,23 +60,24 @@ bool MoveAside(const char* path, StringBuf* aside, StringBuf* why) {
   return false;
 }
 
-// The file is there but could not be read: keep it, tell the user once, start from defaults.
-void HandleUnreadable(const char* path) {
-  StringBuf reason(TreeFileErrorText());
+// The file is there but could not be read, or is damaged: keep it, tell the user once, start
+// from defaults.
+void HandleUnreadable(const char* path, StringBuf reason) {
   if (reason.Empty()) reason.AssignText("unknown reason");
   StringBuf aside, why, message;
+  const StringBuf shown = DisplayPath(path);
   if (MoveAside(path, &aside, &why)) {
     message.Format(
         "Moltrave could not read its preferences file\n%s\n(%s).\n\nThe file has been kept "
         "as\n%s\nand Moltrave starts with the default preferences.",
-        path, reason.Text(), aside.Text());
+        shown.Text(), reason.Text(), DisplayPath(aside.Text()).Text());
   } else {
     State().keep_unreadable = true;
     message.Format(
         "Moltrave could not read its preferences file\n%s\n(%s),\nand could not keep it "
         "under another name (%s).\n\nMoltrave starts with the default preferences and will "
         "not write over that file in this session.",
-        path, reason.Text(), why.Text());
+        shown.Text(), reason.Text(), why.Text());
   }
   Ui().ShowMessage(message.Text(), kPrefsMessageCaption, kMbOk | kMbIconWarning);
   BuildPreferenceDefaults();
@@ -95,10 +99,15 @@ SceneStore* LoadPreferencesAtStartup(const char* user_folder) {
     // Read into a store of its own: building the defaults replaces the preference store, and
     // the merge still needs what was read.
     auto read = std::make_unique<SceneStore>();
-    if (read->ReadFile(path)) {
-      MergeStoredPreferences(std::move(read));
+    if (!read->ReadFile(path)) {
+      HandleUnreadable(path, StringBuf(TreeFileErrorText()));
+    } else if (StringBuf damage = StoredPreferencesDamage(*read); !damage.Empty()) {
+      // It reads as a tree but not as preferences: merging it would lose its values silently.
+      read.reset();
+      damage.Format("the file is damaged: %s", StringBuf(damage).Text());
+      HandleUnreadable(path, damage);
     } else {
-      HandleUnreadable(path);
+      MergeStoredPreferences(std::move(read));
     }
   }
   LoadColorTable();

@@ -21,9 +21,12 @@ inline constexpr const char* kPrefsMessageCaption = "Moltrave Preferences";
 // - prefs14.dat in `user_folder` is read and merged into a fresh store of defaults
 //   (MergeStoredPreferences); the result is not written until something changes it for good;
 // - when there is no such file, the defaults are built and written;
-// - when the file is there but cannot be read, it is moved aside under the ".unreadable" name,
-//   the user is told so once, and the defaults are built and written. Should it not be
-//   possible to move it aside, the defaults are used without overwriting it in this run.
+// - when the file is there but cannot be read, or reads but is damaged (StoredPreferencesDamage),
+//   it is moved aside under the ".unreadable" name, the user is told so once (paths as
+//   DisplayPath shows them), and the defaults are built and written. Should it not be possible
+//   to move it aside, the defaults are used without overwriting it in this run.
+// - when the user folder is missing or no folder (FixUserFolder has told the user), the defaults
+//   are used and nothing more is said.
 // Then the float colour table is loaded. Returns the preference store (PrefStore()).
 SceneStore* LoadPreferencesAtStartup(const char* user_folder);
 

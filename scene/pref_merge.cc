@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
-#include "foundation/check.h"
 #include "foundation/string_buf.h"
 #include "foundation/ui_services.h"
 #include "panels/room_text.h"
 #include "scene/datum_types.h"
 #include "scene/pref_builder.h"
+#include "scene/pref_defaults.h"
 #include "scene/pref_globals.h"
 #include "scene/pref_numbers.h"
 #include "scene/pref_store.h"
@@ -105,41 +106,41 @@ void MergeStringTables(const SceneStore& from, SceneStore& to, int32_t stored_co
     const NodeHdr* np = from.Root()->Slots()[table];
     if (!np) continue;
     // The preset folders may have been kept as a list; its elements are not texts and so keep
-    // their defaults. Anything else there is not a folder table at all.
-    if (table == PREF_FOLDER && np->Type() == DT_LIS) continue;
-    if (!MOLT_CHECK(np->Type() == DT_NOD)) continue;
+    // their defaults. Anything else that is not a table is damage (StoredPreferencesDamage
+    // reports it before a merge) and keeps the defaults too.
+    if (np->Type() != DT_NOD) continue;
     CopyStringTable(from, to, table);
   }
 }
 
-// The room number of a room text (its fifth field).
-int32_t RoomId(const char* text) {
-  Room room;
-  ParseRoomText(text, &room);
-  return room.id;
-}
-
-// Step 7: a stored room replaces the built-in room of its number; user rooms (number 0) and
-// rooms whose number is no longer built in follow the built-in ones.
+// Step 7: a stored room replaces the built-in room of its number (the first room of that number
+// in the table, which may be one stored earlier in this merge); user rooms (number 0) follow the
+// built-in ones. Each room text is read once: the first slot of each number is kept in a map,
+// so that thousands of stored rooms merge in linear time.
 void MergeRooms(const SceneStore& from, SceneStore& to, int32_t stored_count) {
   if (stored_count <= kRoomTable || from.GetSafeType(kRoomTable) != DT_NOD) return;
   if (to.GetSafeType(kRoomTable) != DT_NOD) return;
-  StringBuf text, existing;
+  std::unordered_map<int32_t, int32_t> slot_of_number;
+  StringBuf text;
+  Room room;
+  for (int32_t j = 0; j < to.GetCount(kRoomTable); ++j) {
+    GetStoreText(to, &text, kRoomTable, j);
+    ParseRoomText(text.Text(), &room);
+    slot_of_number.emplace(room.id, j);  // the first of a number wins
+  }
   const int32_t count = from.GetCount(kRoomTable);
   for (int32_t i = 0; i < count; ++i) {
     if (from.GetSafeType(kRoomTable, i) != DT_STR) continue;
     GetStoreText(from, &text, kRoomTable, i);
-    Room room;
+    room = Room();
     ParseRoomText(text.Text(), &room);
-    const int32_t rooms = to.GetCount(kRoomTable);
-    int32_t slot = rooms;
+    int32_t slot = to.GetCount(kRoomTable);
     if (room.id >= 1) {
-      for (int32_t j = 0; j < rooms; ++j) {
-        GetStoreText(to, &existing, kRoomTable, j);
-        if (RoomId(existing.Text()) == room.id) {
-          slot = j;
-          break;
-        }
+      const auto found = slot_of_number.find(room.id);
+      if (found != slot_of_number.end()) {
+        slot = found->second;
+      } else {
+        slot_of_number.emplace(room.id, slot);
       }
     }
     SetStoreText(to, RoomText(room).Text(), kRoomTable, slot);
@@ -156,6 +157,35 @@ void UpgradeOlderValues(SceneStore& to, int32_t stored_count) {
 }
 
 }  // namespace
+
+StringBuf StoredPreferencesDamage(const SceneStore& stored) {
+  StringBuf why;
+  const int32_t count = std::min(stored.GetCount(), kPrefNumberLimit);
+  for (int32_t n = 0; n < count && why.Empty(); ++n) {
+    const PrefDefault* entry = FindPrefDefault(n);
+    const NodeHdr* node = stored.Root()->Slots()[n];
+    if (!entry || !node) continue;
+    const DatumType type = node->Type();
+    switch (entry->type) {
+      case DT_NOD:
+        if (type != DT_NOD && !(n == PREF_FOLDER && type == DT_LIS))
+          why.Format("preference %d is not a table", n);
+        break;
+      case DT_LIS:
+        if (type != DT_LIS || stored.GetSafeType(n, 0) != DT_INT || stored.GetLen(n) != 4)
+          why.Format("preference %d is not a list of colours", n);
+        break;
+      case DT_INT:
+      case DT_DBL:
+        if (type == entry->type && stored.GetLen(n) != (type == DT_INT ? 4 : 8))
+          why.Format("preference %d holds %d bytes", n, stored.GetLen(n));
+        break;
+      default:
+        break;
+    }
+  }
+  return why;
+}
 
 int MergeStoredPreferences(std::unique_ptr<SceneStore> read) {
   SceneStore& stored = *read;
@@ -176,6 +206,9 @@ int MergeStoredPreferences(std::unique_ptr<SceneStore> read) {
       stored_count > kColorSchemePref ? IntAt(stored, kColorSchemePref, 0) : 0;
   const int32_t current_scheme = IntAt(fresh, kColorSchemePref, 2);
   CopyScalars(stored, fresh, stored_count);
+  // Every text is UTF-8 now, whatever the file said: were the file's 0 copied back, the texts
+  // would be converted again at every start ("hé" to "hÃ©" to ...).
+  SetIntAt(fresh, kUtf8Pref, 1);
   MergeColors(stored, fresh, stored_scheme, current_scheme);
   MergeStringTables(stored, fresh, stored_count);
   MergeRooms(stored, fresh, stored_count);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "foundation/string_buf.h"
 #include "scene/scene_store.h"
 
 namespace molt {
@@ -29,5 +30,14 @@ inline constexpr const char* kColorSchemeQuestion =
 // `read` stays alive until the merge is done with it and is destroyed at the end. Then the
 // cached preference values are refreshed. Returns 0.
 int MergeStoredPreferences(std::unique_ptr<SceneStore> read);
+
+// What makes a stored preference tree damaged rather than merely older or newer: a table
+// preference (the recent lists, preset folders, default export list, rooms, window settings)
+// that holds something other than a table (the preset folders may also be a list), a colour
+// list that is not a list of 32-bit colours, or an int or double of the wrong size. Empty
+// when there is none. (A preference stored with another type is not damage: a release may have
+// changed its type, and the merge keeps the default.) Start-up keeps a damaged file aside like
+// an unreadable one; the merge itself passes over such entries.
+StringBuf StoredPreferencesDamage(const SceneStore& stored);
 
 }  // namespace molt

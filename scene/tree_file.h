@@ -16,8 +16,8 @@
 // Reading trusts nothing in the file: a count, length or type that is negative, larger than
 // the rest of the stream can hold, or absurd fails the read with a reason, storage grows only
 // as the data actually arrive, and a failed read leaves the tree being read into untouched.
-// Writing goes to a temporary file beside the target, which replaces the target only once it
-// is completely written and flushed to disk.
+// Writing goes through the program's safe save (foundation/safe_save.h): a temporary file
+// beside the target replaces it only once it is completely written and flushed to disk.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,10 @@ class SceneStore;
 
 // The reason the last read or write of a tree file failed; empty after one that succeeded.
 // Shared by the whole program (files are read and written on the main thread). Writing
-// failures read "couldn't open output file", "write failed %d, writing %lld bytes after
-// completing %lld\n" or "couldn't finish writing the output file".
+// failures read "couldn't open output file" (the file cannot be made, or may not be replaced:
+// a folder or a read-only file), "write failed %d, writing %lld bytes after completing %lld",
+// "a value of type %d cannot be stored in a file" or "couldn't finish writing the output
+// file".
 const char* TreeFileErrorText();
 
 // The store whose preference 19 (`compress`) decides how SceneStore::WriteFile compresses:

@@ -34,6 +34,7 @@ constexpr const char* kBadType = "bad entry type in input file";
 constexpr const char* kBadLength = "impossible element length in input file";
 constexpr const char* kTooDeep = "tables nested too deeply in input file";
 constexpr const char* kTrailing = "data after the end of the tree in input file";
+constexpr const char* kWrongSize = "value of the wrong size for its type in input file";
 
 // Small reads (counts, kinds, short payloads) are served from a buffer of this size; longer runs
 // go straight from inflate into their storage.
@@ -252,7 +253,11 @@ Datum* TreeReader::ReadDatum(DatumType type) {
     if (!ReadBytes(datum->Payload() + have, next - have)) return nullptr;
     have = next;
   }
-  const int32_t len = CheckPayloadLength(type, size, swap_);
+  const int32_t len = CheckPayloadLength(type, size);
+  if (len < 0) {
+    Fail(kWrongSize);
+    return nullptr;
+  }
   if (len != size) {
     std::vector<uint8_t> upgraded(len);
     UpgradePayload(type, datum->Payload(), size, upgraded.data(), len);
@@ -290,7 +295,11 @@ ListHdr* TreeReader::ReadList() {
   }
   // Older files stored Point lists as lists of 16-byte "vectors".
   if (type == DT_VECTOR && len == 16) type = DT_POINT;
-  const int32_t new_len = CheckPayloadLength(type, len, swap_);
+  const int32_t new_len = CheckPayloadLength(type, len);
+  if (new_len < 0) {
+    Fail(kWrongSize);
+    return nullptr;
+  }
   // Upgrades grow elements by a few bytes; one that would multiply a large list (a CoarseCoef
   // list of tiny elements, each to become 168 zero bytes) is damage, not an older file.
   if (int64_t{count} * new_len > std::max(2 * int64_t{count} * len, kEagerBytes)) {

@@ -1,19 +1,13 @@
-// Writing tree files. The tree is written to a temporary file beside the target; only a file
-// that was completely written, closed and flushed to disk is renamed over the target, so a
-// failed write never costs the previous file.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Writing tree files, through the program's safe save (foundation/safe_save.h): a failed write
+// never costs the previous file.
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "foundation/safe_save.h"
 #include "foundation/string_buf.h"
 #include "scene/deflate_sink.h"
 #include "scene/payload_rules.h"
@@ -33,11 +27,15 @@ constexpr const char* kTooDeep = "tables nested too deeply to write";
 constexpr int32_t kBufferSize = 1 << 16;
 constexpr int64_t kDirectWrite = 1 << 10;
 
-// Datums of the structural kinds (an untyped value, or a type code a table or list owns) and
-// of codes beyond what a file may carry have no body a reader could tell from the next entry:
-// they are written as empty slots, which is how an untyped value reads anyway.
-bool WritableDatumType(DatumType type) { return type > DT_LIS && type <= kTreeFileMaxType; }
-bool WritableListType(DatumType type) { return type >= 0 && type <= kTreeFileMaxType; }
+constexpr const char* kUnwritableType = "a value of type %d cannot be stored in a file";
+
+// Datums of the structural kinds (an untyped value, or a type code a table or list owns) have
+// no body a reader could tell from the next entry: they are written as empty slots, which is
+// how an untyped value reads anyway.
+bool StructuralDatumType(DatumType type) { return type >= DT_NUL && type <= DT_LIS; }
+// A code beyond what a file may carry cannot be written at all: the write fails rather than
+// lose the value silently.
+bool WritableType(DatumType type) { return type >= 0 && type <= kTreeFileMaxType; }
 
 class TreeWriter {
  public:
@@ -69,7 +67,7 @@ bool TreeWriter::Push(const uint8_t* bytes, int64_t n) {
   while (n > 0) {
     const int64_t ask = std::min(n, kTreeFileMaxCall);
     if (!sink_->Write(bytes, ask)) {
-      FormatTreeFileErrorText("write failed %d, writing %lld bytes after completing %lld\n",
+      FormatTreeFileErrorText("write failed %d, writing %lld bytes after completing %lld",
                               sink_->error(), static_cast<long long>(ask),
                               static_cast<long long>(completed_));
       return false;
@@ -132,9 +130,9 @@ bool TreeWriter::WriteTable(const NodeTab& table, int depth) {
       ok = WriteInt(DT_NUL);
     } else if (const NodeTab* sub = AsTable(*node)) {
       ok = WriteInt(DT_NOD) && WriteTable(*sub, depth + 1);
-    } else if (const ListHdr* list = AsList(*node); list && WritableListType(list->Elem_Type())) {
+    } else if (const ListHdr* list = AsList(*node)) {
       ok = WriteInt(DT_LIS) && WriteList(*list);
-    } else if (const Datum* datum = AsDatum(*node); datum && WritableDatumType(datum->Type())) {
+    } else if (const Datum* datum = AsDatum(*node); datum && !StructuralDatumType(datum->Type())) {
       ok = WriteInt(datum->Type()) && WriteDatum(*datum);
     } else {
       ok = WriteInt(DT_NUL);
@@ -145,6 +143,10 @@ bool TreeWriter::WriteTable(const NodeTab& table, int depth) {
 }
 
 bool TreeWriter::WriteList(const ListHdr& list) {
+  if (!WritableType(list.Elem_Type())) {
+    FormatTreeFileErrorText(kUnwritableType, list.Elem_Type());
+    return false;
+  }
   const int32_t len = list.Elem_Len();
   // Elements of no bytes carry nothing; a count of them would only be a trap for readers.
   const int32_t count = len > 0 ? list.Count() : 0;
@@ -154,66 +156,44 @@ bool TreeWriter::WriteList(const ListHdr& list) {
 }
 
 bool TreeWriter::WriteDatum(const Datum& datum) {
+  if (!WritableType(datum.Type())) {
+    FormatTreeFileErrorText(kUnwritableType, datum.Type());
+    return false;
+  }
   return WriteInt(datum.Elem_Len()) &&
          WritePayloads(datum.Type(), datum.Payload(), datum.Elem_Len(), 1);
-}
-
-// Creates a new file beside `path` for writing and returns its descriptor, or -1. Its mode is
-// the old file's, when there is one, so that replacing a file keeps who may read it.
-int CreateTempBeside(const char* path, StringBuf* temp) {
-  static std::atomic<unsigned> serial{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp->Format("%s.%d-%u.tmp", path, static_cast<int>(getpid()), serial.fetch_add(1));
-    const int fd = open(temp->Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return -1;
-    }
-    struct stat old;
-    if (stat(path, &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
-    return fd;
-  }
-  return -1;
 }
 
 }  // namespace
 
 int WriteTreeFile(const NodeTab& root, const char* path, const TreeWriteOptions& options) {
   SetTreeFileErrorText("");
-  StringBuf temp;
-  const int fd = CreateTempBeside(path, &temp);
-  if (fd < 0) {
+  SafeSave save;
+  if (!save.Begin(path)) {
     SetTreeFileErrorText(kOpenFailed);
     return 0;
   }
-  bool ok;
   {
-    DeflateSink sink(fd, options.compress ? 9 : 0);
+    DeflateSink sink(save.fd(), options.compress ? 9 : 0);
     if (!sink.ok()) {
       SetTreeFileErrorText(kOpenFailed);
-      ok = false;
-    } else {
-      const bool big_host = std::endian::native == std::endian::big;
-      TreeWriter writer(&sink, options.big_endian != big_host);
-      ok = writer.WriteRoot(root);
-      // The gzip stream's end (checksum and length) and all zlib still holds; only then, and
-      // once on disk, is the file whole.
-      if (ok && (!sink.Finish() || fsync(fd) != 0)) {
-        SetTreeFileErrorText(kFinishFailed);
-        ok = false;
-      }
+      return 0;
+    }
+    const bool big_host = std::endian::native == std::endian::big;
+    TreeWriter writer(&sink, options.big_endian != big_host);
+    if (!writer.WriteRoot(root)) return 0;  // the writer said why
+    // The gzip stream's end (checksum and length) and all zlib still holds.
+    if (!sink.Finish()) {
+      SetTreeFileErrorText(kFinishFailed);
+      return 0;
     }
   }
-  if (close(fd) != 0 && ok) {
+  // On disk, then in place of the old file.
+  if (!save.Commit()) {
     SetTreeFileErrorText(kFinishFailed);
-    ok = false;
+    return 0;
   }
-  if (ok && std::rename(temp.Text(), path) != 0) {
-    SetTreeFileErrorText(kFinishFailed);
-    ok = false;
-  }
-  if (!ok) unlink(temp.Text());
-  return ok ? 1 : 0;
+  return 1;
 }
 
 }  // namespace molt

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "foundation/error_log.h"
 #include "foundation/ui_services.h"
 
 namespace molt {
@@ -55,16 +62,37 @@ TEST_F(CheckTest, JustStopEndsTheProcess) {
       ::testing::ExitedWithCode(3), "");
 }
 
-TEST_F(CheckTest, SaveFirstRunsTheCrashSaverThenEnds) {
+// Save First ends in order: the error log's buffered lines and what the crash saver logs reach
+// the log file before the process ends.
+TEST_F(CheckTest, SaveFirstFlushesTheErrorLogAndRunsTheCrashSaverThenEnds) {
+  char folder[] = "/tmp/moltrave_check_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string log_path = std::string(folder) + "/" + ErrorLog::kFileName;
   EXPECT_EXIT(
       {
         HeadlessUi stop;
         stop.ScriptId(static_cast<int32_t>(AssertChoice::kSaveFirst));
         SetUi(&stop);
-        SetCrashSaver([] { fprintf(stderr, "saved the scene"); });
+        auto* log = new ErrorLog(folder, 0);  // no flush thread: only an explicit flush writes
+        SetErrorLogForTest(log);
+        LogError("what led to the failed check");
+        SetCrashSaver([] {
+          LogError("crash file written");
+          fprintf(stderr, "saved the scene");
+        });
         AssertFail("fatal");
       },
       ::testing::ExitedWithCode(3), "saved the scene");
+  std::ifstream in(log_path);
+  std::stringstream text;
+  text << in.rdbuf();
+  // (Headless, the failed check itself is logged too.)
+  EXPECT_EQ(text.str(),
+            "what led to the failed check\n"
+            "Sorry, imminent crash detected:\rfatal\r \rWrite crash file before halting?\n"
+            "crash file written\n");
+  std::remove(log_path.c_str());
+  rmdir(folder);
 }
 
 }  // namespace

@@ -64,7 +64,10 @@ TEST(StringBufTest, AssignMidFollowsThePositionAndCountRules) {
   struct Case {
     int pos, count;
     const char* expect;
-  } cases[] = {{-2, -1, "ef"}, {-10, 3, "abc"}, {4, 10, "ef"}, {7, 2, ""}, {0, 0, ""}, {1, 2, "bc"}};
+  } cases[] = {{-2, -1, "ef"}, {-10, 3, "abc"}, {4, 10, "ef"}, {7, 2, ""}, {0, 0, ""}, {1, 2, "bc"},
+               // counts and positions at the ends of the int range: "the rest" or nothing
+               {1, INT32_MAX, "bcdef"}, {INT32_MAX, INT32_MAX, ""}, {INT32_MIN, INT32_MAX, "abcdef"},
+               {INT32_MAX, 1, ""}, {-1, INT32_MAX, "f"}};
   StringBuf src("abcdef");
   for (const Case& c : cases) {
     StringBuf out("previous");
@@ -73,9 +76,29 @@ TEST(StringBufTest, AssignMidFollowsThePositionAndCountRules) {
     out.AssignTextMid("abcdef", c.pos, c.count);
     EXPECT_STREQ(out.Text(), c.expect) << c.pos << "," << c.count;
   }
+  StringBuf big("previous text that is long enough for the heap");
+  big.AssignTextMid("hello world", 1, INT32_MAX);
+  EXPECT_STREQ(big.Text(), "ello world");
+  big.AssignTextMid(std::string(40, 'x').c_str(), 1, INT32_MAX);
+  EXPECT_EQ(big.Length(), 39);
+
   StringBuf self(std::string(50, 'm').append("tail").c_str());
   self.AssignMid(self, -4, -1);
   EXPECT_STREQ(self.Text(), "tail");
+}
+
+// Assigning a short tail of the string's own heap text moves it inline; the heap buffer (whose
+// first bytes the allocator reuses once it is freed) may only go after the copy.
+TEST(StringBufTest, AssigningPartOfItsOwnHeapTextKeepsIt) {
+  for (int length : {24, 30, 36, 40}) {
+    const std::string text = "0123456789abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int from = length - StringBuf::kInlineSize + 1; from < length; ++from) {
+      StringBuf s(text.substr(0, length).c_str());
+      s.AssignText(s.Text() + from);
+      EXPECT_EQ(std::string(s.Text()), text.substr(from, length - from)) << length << " " << from;
+      EXPECT_EQ(s.Length(), length - from);
+    }
+  }
 }
 
 TEST(StringBufTest, NextTokenWalksWhitespaceDelimitedTokens) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "foundation/ui_services.h"
@@ -60,6 +62,50 @@ TEST(TabTest, InsertRemoveSetCountAndAssign) {
   copy.Assign(empty);
   EXPECT_EQ(copy.Count(), 0);
   EXPECT_EQ(copy.Capacity(), 100);  // storage is kept
+}
+
+// Appending one of the table's own elements when the table is full: the storage moves (a
+// small allocation right behind it keeps realloc from growing it in place), and the allocator
+// reuses the freed block's first bytes, so an element read after the move comes out wrong.
+TEST(TabTest, AppendingOwnElementsSurvivesTheStorageMoving) {
+  struct Pair {
+    int64_t a, b;
+  };
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form == 0 ? "first form" : "second form");
+    Tab<Pair> t;
+    std::vector<void*> blockers;
+    t.Append({1, 2});
+    for (int i = 0; i < 300; ++i) {
+      if (t.Count() == t.Capacity()) blockers.push_back(std::malloc(16));
+      const int32_t from = i % 2 == 0 ? 0 : t.Count() - 1;
+      const Pair expect = t[from];
+      if (form == 0) {
+        t.Append(t[from]);
+      } else {
+        t.Append(t[from], 4);
+      }
+      ASSERT_EQ(t[t.Count() - 1].a, expect.a) << "append " << i;
+      ASSERT_EQ(t[t.Count() - 1].b, expect.b) << "append " << i;
+    }
+    for (void* p : blockers) std::free(p);
+  }
+}
+
+TEST(TabTest, RemovingNothingFromAnEmptyTableIsHarmless) {
+  HeadlessUi ui;
+  ScopedUi scope(&ui);
+  Tab<int> t;
+  t.Remove(0, 0);  // no storage at all: nothing may be handed to memmove
+  EXPECT_EQ(t.Count(), 0);
+  t.Append(1);
+  t.Remove(1, 0);
+  t.Remove(0, 1);
+  EXPECT_EQ(t.Count(), 0);
+  t.Remove(0, INT32_MAX);  // more than there is: reported, without the sum overflowing
+  int asserts = 0;
+  for (const auto& asked : ui.TakeLog()) asserts += asked.kind == "assert";
+  EXPECT_EQ(asserts, 1);
 }
 
 TEST(TabTest, OutOfRangeIndexReportsTheStandardCheck) {

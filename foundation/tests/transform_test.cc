@@ -46,21 +46,34 @@ Transform Skewed() {
   return x;
 }
 
-TEST(TransformTest, StoredOrderCodes) {
-  EXPECT_EQ(kRotZXY, 0);
-  EXPECT_EQ(kRotXYZ, 1);
-  EXPECT_EQ(kRotZYX, 2);
-  EXPECT_EQ(kRotYXZ, 3);
-  Vector a{0.1, 0.2, 0.3};
-  Transform xyz, zyx, zxy, yxz;
-  xyz.SetRotXYZ(a);
-  zyx.SetRotZYX(a);
-  zxy.SetRotZXY(a);
-  yxz.SetRotYXZ(a);
-  ExpectNear(Rotation(RotationOrder(0), a), zxy, 0);
-  ExpectNear(Rotation(RotationOrder(1), a), xyz, 0);
-  ExpectNear(Rotation(RotationOrder(2), a), zyx, 0);
-  ExpectNear(Rotation(RotationOrder(3), a), yxz, 0);
+// A stored order code names the order in which the elementary rotations act, leftmost first
+// (0 ZXY, 1 XYZ, 2 ZYX, 3 YXZ), whatever angles it is given, and the angles read back from a
+// rotation of that code are the ones it was built from.
+TEST(TransformTest, StoredOrderCodesNameTheOrderOfAction) {
+  const Vector a{0.1, -0.7, 1.3};
+  const Vector p{0.3, -0.5, 0.8};
+  // One elementary rotation (any order builds it alike).
+  const auto turn = [](const Vector& v, const Vector& angles) {
+    return TransformDirection(v, Rotation(kRotXYZ, angles));
+  };
+  const auto rx = [&](const Vector& v) { return turn(v, {a.x, 0, 0}); };
+  const auto ry = [&](const Vector& v) { return turn(v, {0, a.y, 0}); };
+  const auto rz = [&](const Vector& v) { return turn(v, {0, 0, a.z}); };
+  const struct {
+    int32_t code;
+    Vector expect;
+  } cases[] = {
+      {0, ry(rx(rz(p)))},  // Z acts first, then X, then Y
+      {1, rz(ry(rx(p)))},
+      {2, rx(ry(rz(p)))},
+      {3, rz(rx(ry(p)))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const Transform r = Rotation(static_cast<RotationOrder>(c.code), a);
+    ExpectNear(TransformDirection(p, r), c.expect, 1e-15);
+    ExpectNear(r.GetAngles(static_cast<RotationOrder>(c.code)), a, 1e-14);
+  }
 }
 
 TEST(TransformTest, ElementaryRotationsAndOrderOfAction) {

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/file_utils.h"
+#include "foundation/tests/xml_compare.h"
 
 namespace molt {
 namespace {
@@ -122,7 +124,7 @@ TEST_F(XmlTest, EntitiesDecodeAndEncode) {
   StringBuf out;
   XmlEncodeEntities("<a&b>\"'\t\n\r\x07\x1F\x7F\xE9", &out);
   EXPECT_EQ(std::string(out.Text()),
-            "&lt;a&amp;b&gt;&quot;&apos;\t\n\r&#7;&#31;&#127;\xE9");
+            "&lt;a&amp;b&gt;&quot;&apos;\t\n&#13;&#7;&#31;&#127;\xE9");
 }
 
 TEST_F(XmlTest, AttributeValuesRoundTrip) {
@@ -201,6 +203,11 @@ TEST_F(XmlTest, MalformedAndTruncatedInputsFail) {
       {"", "no element"},
       {"  \n", "no element"},
       {"<!-- only a comment -->", "no element"},
+      {"<?xml-stylesheet href=\"s\"?>", "no element"},
+      {"<a><?pi unended", "inside a \"<?\" instruction"},
+      {"<?xml?><a/></xml>", "without a start tag"},  // the document level has no end tag
+      {"< !a/>", "cannot begin with \"!\""},
+      {"< ?a/>", "cannot begin with \"?\""},
   };
   for (const Case& c : cases) {
     Root root;
@@ -264,14 +271,83 @@ TEST_F(XmlTest, ProcessingInstructionWithSeveralChildrenWritesThemAll) {
   EXPECT_EQ(Written(root.e), "<?xml v=\"1\"?>\n<a/>\n<b/>\n");
 }
 
+// Whatever reads writes back to a file that reads as the same tree, and writing that tree
+// again gives the same bytes.
+TEST_F(XmlTest, WhatReadsWritesBackToTheSameTree) {
+  struct Case {
+    const char* in;
+    const char* written;
+  };
+  const Case cases[] = {
+      // a declaration without an "<?xml" line: the root only holds the document
+      {"<!DOCTYPE lens>\n<lens a=\"1\"><k/></lens>\n",
+       "<!DOCTYPE lens>\n<lens a=\"1\">\n  <k/>\n</lens>\n"},
+      {"<a/>\n<b x=\"1\"/>", "<a/>\n<b x=\"1\"/>\n"},  // two elements at the top
+      // other instructions rename nothing: not the document, not an element
+      {"<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"s.xsl\"?>\n<root/>",
+       "<?xml version=\"1.0\"?>\n<root/>\n"},
+      {"<root><?pi data?><c/></root>", "<root>\n  <c/>\n</root>\n"},
+      {"<?xml?><?xml v=\"2\"?><r/>", "<?xml?>\n<r/>\n"},
+      // a carriage return from a reference stays one, in texts and values
+      {"<t v=\"a&#13;b\">x&#13;y</t>", "<t v=\"a&#13;b\">x&#13;y</t>\n"},
+      // a document element that is itself named "xml"
+      {"<xml>text</xml>", "<xml>text</xml>\n"},
+      {"<xml ?a=\"1\"/>", "<xml ?a=\"1\"/>\n"},
+      {"<xml a=\"1\"><b/></xml>", "<?xml a=\"1\"?>\n<b/>\n"},
+      // declarations inside an element
+      {"<a><!inner><b/>t</a>", "<a>\n  <!inner>\n  t\n  <b/>\n</a>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Root first;
+    ASSERT_TRUE(Parse(first.e, c.in));
+    const std::string written = Written(first.e);
+    EXPECT_EQ(written, c.written);
+    Root second;
+    StringBuf error;
+    ASSERT_TRUE(Parse(second.e, written, &error)) << error.Text();
+    EXPECT_EQ(XmlDifference(first.e, second.e), "");
+    EXPECT_EQ(Written(second.e), written);
+  }
+  // A NUL byte is dropped wherever it is; it does not make the mark of an empty element part
+  // of an attribute's name.
+  Root nul;
+  ASSERT_TRUE(Parse(nul.e, std::string("<a/\0/b=\"1\"/>", 12)));
+  ASSERT_EQ(nul->attrNames.Count(), 1);
+  EXPECT_EQ(*nul->attrNames[0], "b");
+  Root cr;
+  ASSERT_TRUE(Parse(cr.e, "<t>x&#13;y</t>"));
+  EXPECT_EQ(cr->text, "x\ry");
+  Root pi;
+  ASSERT_TRUE(Parse(pi.e, "<?xml?><?xml-stylesheet a=\"b\"?><root><?x?></root>"));
+  EXPECT_EQ(pi->name, "xml");
+  EXPECT_EQ(pi->attrNames.Count(), 0);
+  ASSERT_EQ(pi->children.Count(), 1);
+  EXPECT_EQ(pi->children[0]->name, "root");
+}
+
+// Files are written through the safe save: the old file stays until the new one is complete,
+// keeps its mode, and a user's own file named like a temporary file is left alone.
 TEST_F(XmlTest, WriteFileReplacesTheOldFileOnlyWhenComplete) {
   Put("keep.xml", "<old/>\n");
+  Put("keep.xml.tmp", "mine");
+  chmod(Path("keep.xml").c_str(), 0600);
   Root root;
   root->name.AssignText("new");
   ASSERT_TRUE(root->WriteFile(Path("keep.xml").c_str()));
   EXPECT_EQ(Get("keep.xml"), "<new/>\n");
-  EXPECT_EQ(access(Path("keep.xml.tmp").c_str(), F_OK), -1);
+  EXPECT_EQ(Get("keep.xml.tmp"), "mine");
+  struct stat st;
+  ASSERT_EQ(stat(Path("keep.xml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_FALSE(root->WriteFile(Path("no/such/folder.xml").c_str()));
+  chmod(Path("keep.xml").c_str(), 0444);
+  root->name.AssignText("refused");
+  EXPECT_FALSE(root->WriteFile(Path("keep.xml").c_str()));
+  EXPECT_EQ(Get("keep.xml"), "<new/>\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST_F(XmlTest, TreeOperations) {

@@ -14,6 +14,11 @@ namespace {
 constexpr int kProgressBarId = 100;
 constexpr int kProgressTextId = 101;
 const WCHAR kProgressClass[] = L"MoltraveProgress";
+const WCHAR kStatusRelayClass[] = L"MoltraveStatusRelay";
+constexpr UINT_PTR kStatusRelayTimer = 1;
+// How often texts logged on other threads reach the status line: soon enough to read as
+// immediate, rare enough to cost nothing.
+constexpr UINT kStatusRelayPeriodMs = 100;
 
 struct ProgressState {
   bool cancelled = false;
@@ -33,6 +38,11 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   } catch (...) {
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Same-thread only: WM_SETTEXT carries a pointer, so it is sent, never posted.
+void SendStatusText(HWND status, const char* text) {
+  SendMessageW(status, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
 }
 
 void PumpMessages() {
@@ -228,8 +238,68 @@ void Win32Ui::EndProgress() {
   progress_ = nullptr;
 }
 
+Win32Ui::~Win32Ui() { set_status_window(nullptr); }
+
+void Win32Ui::set_status_window(HWND status) {
+  if (relay_) {
+    KillTimer(relay_, kStatusRelayTimer);
+    SetWindowLongPtrW(relay_, GWLP_USERDATA, 0);
+    DestroyWindow(relay_);
+    relay_ = nullptr;
+  }
+  status_ = status;
+  status_thread_ = std::this_thread::get_id();
+  if (!status) return;
+  static bool registered = false;
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  if (!registered) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = RelayProc;
+    wc.hInstance = inst;
+    wc.lpszClassName = kStatusRelayClass;
+    RegisterClassW(&wc);
+    registered = true;
+  }
+  relay_ = CreateWindowW(kStatusRelayClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, inst,
+                         nullptr);
+  if (!relay_) return;
+  SetWindowLongPtrW(relay_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetTimer(relay_, kStatusRelayTimer, kStatusRelayPeriodMs, nullptr);
+}
+
+LRESULT CALLBACK Win32Ui::RelayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  try {
+    if (msg == WM_TIMER && wp == kStatusRelayTimer) {
+      if (auto* ui = reinterpret_cast<Win32Ui*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
+        ui->ShowPendingStatus();
+      return 0;
+    }
+  } catch (...) {
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void Win32Ui::ShowPendingStatus() {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(status_mu_);
+    if (!has_pending_status_) return;
+    text.swap(pending_status_);
+    has_pending_status_ = false;
+  }
+  if (status_) SendStatusText(status_, text.c_str());
+}
+
 void Win32Ui::SetStatusText(const char* text) {
-  if (status_) SendMessageW(status_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
+  if (!status_ || !text) return;
+  std::lock_guard<std::mutex> lock(status_mu_);
+  if (std::this_thread::get_id() == status_thread_) {
+    has_pending_status_ = false;  // an older text from a worker must not follow this one
+    SendStatusText(status_, text);
+  } else {
+    pending_status_ = text;  // no Win32 call: see status_thread_
+    has_pending_status_ = true;
+  }
 }
 
 void Win32Ui::Beep(uint32_t type) { MessageBeep(type); }

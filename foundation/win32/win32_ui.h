@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/ui_services.h"
@@ -17,8 +19,14 @@ class Win32Ui : public UiServices {
   // The owner of boxes and dialogs (the main window once it exists).
   void set_owner(HWND owner) { owner_ = owner; }
   HWND owner() const { return owner_; }
-  // The status-line window; texts reach it by WM_SETTEXT.
-  void set_status_window(HWND status) { status_ = status; }
+  Win32Ui() = default;
+  ~Win32Ui() override;
+  Win32Ui(const Win32Ui&) = delete;
+  Win32Ui& operator=(const Win32Ui&) = delete;
+
+  // The status-line window; texts reach it by WM_SETTEXT. Called on the thread that owns the
+  // window (the main thread), which also receives the texts other threads set.
+  void set_status_window(HWND status);
 
   int32_t ShowMessage(const char* text, const char* caption, uint32_t style) override;
   bool ChooseFile(FileChoice& choice) override;
@@ -31,9 +39,22 @@ class Win32Ui : public UiServices {
   AssertChoice AskAssert(const char* question) override;
 
  private:
+  static LRESULT CALLBACK RelayProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void ShowPendingStatus();
+
   HWND owner_ = nullptr;
   HWND status_ = nullptr;
   HWND progress_ = nullptr;
+  // Texts set on other threads wait here for the status window's thread, which picks them up
+  // on a timer. A worker may make no Win32 call at all (a thread the standard library started
+  // is not known to Wine), and sending would make it wait for the main thread, which does not
+  // pump messages while it waits for the workers (a parallel loop whose body logs). Only the
+  // newest text is kept.
+  std::thread::id status_thread_;
+  HWND relay_ = nullptr;  // message-only window on the status window's thread
+  std::mutex status_mu_;
+  std::string pending_status_;
+  bool has_pending_status_ = false;
 };
 
 // UTF-16 text for the W functions. (std::wstring is not usable here: the Win32 side has 2-byte

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "foundation/display_path.h"
+#include "foundation/win32/win32_ui.h"
+
 // Wine's own path conversions, exported by its kernel32.
 extern "C" {
 char* CDECL wine_get_unix_file_name(LPCWSTR dos);
@@ -42,12 +45,24 @@ std::string PosixPathFromAny(const char* path) {
 }
 
 std::string WindowsEnvironment(const char* name) {
-  DWORD n = GetEnvironmentVariableA(name, nullptr, 0);
-  if (n == 0) return {};
-  std::string value(n, '\0');
-  DWORD got = GetEnvironmentVariableA(name, value.data(), n);
-  value.resize(got < n ? got : 0);
-  return value;
+  // The W functions: the A ones size their buffer in UTF-16 units while the value comes back
+  // in UTF-8, which cut non-ASCII values short.
+  const WideText wide_name = WideFromUtf8(name);
+  for (int attempt = 0; attempt < 3; ++attempt) {  // the value may change between the calls
+    const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (n == 0) return {};
+    std::vector<WCHAR> value(n, 0);
+    const DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), n);
+    if (got < n) return Utf8FromWide(value.data(), static_cast<int>(got));
+  }
+  return {};
+}
+
+void InstallWindowsPathDisplay() {
+  SetPathDisplay([](const char* path, StringBuf* out) {
+    const std::string windows = path[0] == '/' ? WindowsPathFromPosix(path) : std::string();
+    out->AssignText(windows.empty() ? path : windows.c_str());
+  });
 }
 
 }  // namespace molt

@@ -16,7 +16,11 @@ std::string WindowsPathFromPosix(const char* posix_path);
 std::string PosixPathFromAny(const char* path);
 
 // A variable of the Windows environment, which is what child processes started by a Win32
-// program inherit; empty when unset.
+// program inherit, as UTF-8 whatever characters it holds; empty when unset.
 std::string WindowsEnvironment(const char* name);
+
+// Makes the core's messages show Windows paths (foundation/display_path.h): a POSIX path is
+// shown as its Windows form, a path without one as it is.
+void InstallWindowsPathDisplay();
 
 }  // namespace molt

@@ -1,5 +1,6 @@
 // libFuzzer target for the tree file reader. Every input is read as a file (gzip or plain);
-// whatever reads must dump, and must write and read back identically in both byte orders.
+// whatever reads must dump, and must write and read back identically in both byte orders. No
+// input may raise a failed check.
 // Crashes, leaks, reads past the data and oversized allocations are the sanitizers' to find.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,27 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "foundation/ui_services.h"
+#include "foundation/fuzz/fuzz_ui.h"
 #include "scene/tests/tree_compare.h"
 #include "scene/tree_file.h"
 
 namespace molt {
 namespace {
-
-// Size checks of odd payloads are reported through the failed-check dialog: answer Continue
-// without keeping a record, as the reading goes on.
-class QuietUi : public UiServices {
- public:
-  int32_t ShowMessage(const char*, const char*, uint32_t) override { return kIdOk; }
-  bool ChooseFile(FileChoice&) override { return false; }
-  bool ChooseFolder(const char*, std::string&) override { return false; }
-  void BeginProgress(const char*, bool) override {}
-  bool Progress(double, const char*) override { return true; }
-  void EndProgress() override {}
-  void SetStatusText(const char*) override {}
-  void Beep(uint32_t) override {}
-  AssertChoice AskAssert(const char*) override { return AssertChoice::kContinue; }
-};
 
 // Writes the tree to an in-memory file and reads it back.
 std::unique_ptr<NodeTab> RoundTrip(const NodeTab& root, const std::string& path, bool big) {
@@ -75,7 +61,7 @@ const std::string& ScratchFolder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace molt;
-  static QuietUi ui;
+  static FuzzUi ui;  // a failed check ends the run
   static ScopedUi scope(&ui);
 
   const int fd = memfd_create("tree", MFD_CLOEXEC);

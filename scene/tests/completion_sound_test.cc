@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/app_folders.h"
+#include "foundation/error_log.h"
 #include "scene/pref_builder.h"
 #include "scene/pref_numbers.h"
 #include "scene/tests/pref_fixture.h"
@@ -73,12 +75,21 @@ TEST_F(CompletionSoundTest, NamesWithAFolderAreUsedAsTheyAre) {
   }
 }
 
-TEST_F(CompletionSoundTest, OverlongNameIsACheckFailureAndPlaysNothing) {
+// The name comes from the preferences file: one too long to play is logged, not a failed check.
+TEST_F(CompletionSoundTest, OverlongNameIsLoggedAndPlaysNothing) {
+  ErrorLog log(folder_.c_str(), 0);
+  SetErrorLogForTest(&log);
   SetPrefDouble(PREF_SNDAFTER, 0);
   SetPrefText(PREF_DONESOUND, std::string(255, 'a').c_str());
   Run(1);
+  SetErrorLogForTest(nullptr);
+  log.Flush();
   EXPECT_TRUE(played.empty());
-  EXPECT_EQ(Asked("assert").size(), 1u);
+  EXPECT_TRUE(Asked("assert").empty());
+  std::ifstream in(log.path().Text());
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, kSoundNameTooLong);
   SetPrefText(PREF_DONESOUND, std::string(254, 'a').c_str());
   Run(1);
   EXPECT_EQ(played.size(), 1u);

@@ -49,22 +49,49 @@ TEST(KeySelectionCodingTest, FramesAreCodedInRuns) {
   }
 }
 
-TEST(KeySelectionCodingTest, DamagedEntriesDecodeSafely) {
+// Damaged entries (from a damaged scene file) decode to what the coding can mean: ascending
+// frames, each codable again, and no more than kMaxKeySelectionFrames of them.
+TEST(KeySelectionCodingTest, DamagedEntriesDecodeWithinBounds) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> words;  // after the key
+    std::vector<int32_t> first;  // the first frames decoded
+    int32_t count;               // how many frames in all
+  };
+  const Case cases[] = {
+      {"a run of two billion frames", {0, -INT32_MAX}, {0, 1, 2}, kMaxKeySelectionFrames},
+      {"the most negative word", {10, -5, 12, INT32_MIN}, {10, 12, 13}, kMaxKeySelectionFrames},
+      {"a run as the first word", {-4}, {0, 1, 2, 3}, 4},
+      {"a run that ends before the last frame", {10, -5}, {10}, 1},
+      {"frames out of order and repeated", {5, 3, 5, 7, -9, 8, 9}, {5, 7, 8, 9}, 4},
+      {"frames at the top of the range", {INT32_MAX - 2, -INT32_MAX, INT32_MAX},
+       {INT32_MAX - 2, INT32_MAX - 1}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> words = {1, 2, 3, 4, 5};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    ChannelKey key{};
+    Tab<int32_t> frames;
+    DecodeKeySelection(words.data(), static_cast<int32_t>(words.size()), &key, &frames);
+    EXPECT_EQ(key.sub, 5);
+    ASSERT_EQ(frames.Count(), c.count);
+    for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(frames[i], c.first[i]);
+    for (int32_t i = 1; i < frames.Count(); ++i) ASSERT_GT(frames[i], frames[i - 1]);
+    if (frames.Count() > 1000) continue;
+    // What was decoded codes and decodes again unchanged.
+    Tab<int32_t> again, back;
+    EncodeKeySelection(key, frames, &again);
+    DecodeKeySelection(again.Data(), again.Count(), &key, &back);
+    EXPECT_EQ(VecOf(back), VecOf(frames));
+  }
+  const int32_t short_entry[3] = {4, 5, 6};  // not even a whole key
   ChannelKey key{};
   Tab<int32_t> frames;
-  const int32_t short_entry[3] = {4, 5, 6};  // not even a whole key
   DecodeKeySelection(short_entry, 3, &key, &frames);
   EXPECT_EQ(key.table, 4);
   EXPECT_EQ(key.code, 0);
   EXPECT_EQ(frames.Count(), 0);
-
-  // A run that ends before the last frame selects nothing; the most negative word does not
-  // overflow.
-  const int32_t odd[9] = {0, 0, 0, 0, 0, 10, -5, 12, INT32_MIN};
-  DecodeKeySelection(odd, 7, &key, &frames);
-  EXPECT_EQ(VecOf(frames), std::vector<int32_t>{10});
-  DecodeKeySelection(odd, 8, &key, &frames);
-  EXPECT_EQ(VecOf(frames), (std::vector<int32_t>{10, 12}));
 }
 
 TEST(KeySelectionCodingTest, KeyOrder) {

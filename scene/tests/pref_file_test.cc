@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "foundation/display_path.h"
 #include "scene/color_table.h"
 #include "scene/pref_numbers.h"
 #include "scene/pref_recent.h"
@@ -114,6 +115,62 @@ TEST_F(PrefFileTest, UnreadableFileThatCannotBeKeptAsideIsNotOverwritten) {
   AddRecentScene("/x.mtz");
   EXPECT_EQ(SavePreferencesAtExit(DocumentDisplaySettings()), 0);
   EXPECT_EQ(Contents(PrefsFile()), damaged);
+}
+
+// A file that reads as a tree but not as preferences (a table replaced by a value, a number of
+// the wrong size) is kept aside and reported like an unreadable one, never as a failed check,
+// whose default answer would end the program at every start.
+TEST_F(PrefFileTest, DamagedFileIsKeptAsideAndReportedOnce) {
+  LoadPreferencesAtStartup(folder_.c_str());
+  SetPrefInt(PREF_UNDO_LIMIT, 77);
+  PrefStore()->SuppressUndo();
+  const int32_t seven = 7;
+  PrefStore()->PutNode(new Datum(DT_INT, 4, &seven), PREF_FOLDER);  // a table no more
+  PrefStore()->EndUndoSuppress();
+  ASSERT_EQ(WritePreferences(), 1);
+  const std::string damaged = Contents(PrefsFile());
+  DestroyPrefStore();
+
+  ASSERT_NE(LoadPreferencesAtStartup(folder_.c_str()), nullptr);
+  EXPECT_TRUE(Asked("assert").empty());
+  auto messages = Asked("message");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].text.find("(the file is damaged: preference 15 is not a table)"),
+            std::string::npos)
+      << messages[0].text;
+  EXPECT_EQ(Contents(PrefsFile() + ".unreadable"), damaged);
+  EXPECT_EQ(PrefInt(PREF_UNDO_LIMIT), 200);
+  EXPECT_EQ(PrefStore()->GetType(PREF_FOLDER), DT_NOD);
+
+  DestroyPrefStore();
+  LoadPreferencesAtStartup(folder_.c_str());
+  EXPECT_TRUE(Asked("message").empty());
+  EXPECT_TRUE(Asked("assert").empty());
+}
+
+// Messages name files as the user knows them: the Win32 program installs a converter.
+TEST_F(PrefFileTest, MessagesShowPathsAsTheUserKnowsThem) {
+  SetPathDisplay([](const char* path, StringBuf* out) { out->Format("Z:%s", path); });
+  Write(PrefsFile(), "not a preferences file");
+  LoadPreferencesAtStartup(folder_.c_str());
+  SetPathDisplay(nullptr);
+  auto messages = Asked("message");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].text.find("\nZ:" + PrefsFile() + "\n"), std::string::npos)
+      << messages[0].text;
+  EXPECT_NE(messages[0].text.find("\nZ:" + PrefsFile() + ".unreadable\n"), std::string::npos);
+}
+
+// A user folder that is a file (FixUserFolder has told the user) is not a place of unreadable
+// preferences files: the defaults are used and nothing more is said.
+TEST_F(PrefFileTest, AUserFolderThatIsAFileGivesTheDefaultsQuietly) {
+  const std::string file = File("not_a_folder");
+  Write(file, "x");
+  ASSERT_NE(LoadPreferencesAtStartup(file.c_str()), nullptr);
+  EXPECT_EQ(PrefInt(PREF_UNDO_LIMIT), 200);
+  EXPECT_TRUE(Asked("message").empty());
+  EXPECT_EQ(WritePreferences(), 0);
+  EXPECT_EQ(Contents(file), "x");
 }
 
 TEST_F(PrefFileTest, ResetWritesTheFactoryDefaults) {

@@ -175,6 +175,8 @@ TEST_F(PrefMergeTest, IdMapChoicesOfOlderFilesAreShifted) {
   }
 }
 
+// Damaged entries are passed over without a failed check (start-up keeps such a file aside
+// before it comes to a merge; see StoredPreferencesDamage).
 TEST_F(PrefMergeTest, DamagedEntriesKeepTheirDefaults) {
   auto stored = StoredTree(kPrefNumberLimit);
   SceneStore& r = *stored;
@@ -183,16 +185,95 @@ TEST_F(PrefMergeTest, DamagedEntriesKeepTheirDefaults) {
   const int32_t not_a_list = 7;  // the colour list replaced by a datum
   PutNode(r, new Datum(DT_INT, 4, &not_a_list), PREF_COLOR);
   PutNode(r, new Datum(DT_INT, 4, &not_a_list), PREF_MRUEXP);  // a table replaced by a datum
+  const int32_t zero = 0;
+  PutNode(r, new ListHdr(DT_INT, &zero, 4), 331);  // a table replaced by a list
+  PutNode(r, new ListHdr(DT_INT, &zero, 4), 85);
   PutText(r, "kept", PREF_MRU, 0);
   MergeStoredPreferences(std::move(stored));
   const SceneStore& f = *PrefStore();
   EXPECT_EQ(Int(f, PREF_UNDO_LIMIT), 200);
   EXPECT_EQ(Int(f, PREF_COLOR, 9), DefaultColor(9));
   EXPECT_EQ(f.GetType(PREF_MRUEXP), DT_NOD);
+  EXPECT_EQ(f.GetType(331), DT_NOD);
+  EXPECT_EQ(f.GetCount(85), BuiltInRoomCount());
   EXPECT_EQ(Text(f, PREF_MRU, 0), "kept");
-  auto checks = Asked("assert");
-  ASSERT_EQ(checks.size(), 1u);  // the table that is no table
-  EXPECT_NE(checks[0].text.find("np->Type() == DT_NOD"), std::string::npos);
+  EXPECT_TRUE(Asked("assert").empty());
+}
+
+TEST_F(PrefMergeTest, DamageIsToldFromOlderAndNewerFiles) {
+  EXPECT_EQ(std::string(StoredPreferencesDamage(*StoredTree(kPrefNumberLimit)).Text()), "");
+  EXPECT_EQ(std::string(StoredPreferencesDamage(*StoredTree(200)).Text()), "");
+  auto newer = StoredTree(kPrefNumberLimit);
+  PutInt(*newer, 5, kPrefNumberLimit + 20);  // a preference of a later release
+  const double changed_type = 1.5;          // a release that changed a preference's type
+  PutNode(*newer, new Datum(DT_DBL, 8, &changed_type), PREF_UNDO_LIMIT);
+  PutNode(*newer, new Datum(DT_INT, 4, &changed_type), PREF_DEFEXPORT);
+  EXPECT_EQ(std::string(StoredPreferencesDamage(*newer).Text()), "");
+
+  const int16_t short_int = 5;
+  const int32_t four = 4;
+  const int32_t zero = 0;
+  struct Case {
+    int32_t number;
+    NodeHdr* node;
+    const char* why;
+  };
+  const Case cases[] = {
+      {PREF_UNDO_LIMIT, new Datum(DT_INT, 2, &short_int), "preference 24 holds 2 bytes"},
+      {PREF_PLATE, new Datum(DT_DBL, 4, &four), "preference 5 holds 4 bytes"},
+      {PREF_MRU, new Datum(DT_STR, 2, "x"), "preference 8 is not a table"},
+      {85, new ListHdr(DT_INT, &zero, 4), "preference 85 is not a table"},
+      {PREF_FOLDER, new Datum(DT_INT, 4, &four), "preference 15 is not a table"},
+      {PREF_COLOR, new NodeTab, "preference 0 is not a list of colours"},
+      {PREF_COLOR, new ListHdr(DT_DBL, &changed_type, 8), "preference 0 is not a list of colours"},
+  };
+  for (const Case& c : cases) {
+    auto stored = StoredTree(kPrefNumberLimit);
+    PutNode(*stored, c.node, c.number);
+    EXPECT_EQ(std::string(StoredPreferencesDamage(*stored).Text()), c.why);
+  }
+  auto folders_as_list = StoredTree(kPrefNumberLimit);
+  PutNode(*folders_as_list, new ListHdr(DT_INT, &zero, 4), PREF_FOLDER);
+  EXPECT_EQ(std::string(StoredPreferencesDamage(*folders_as_list).Text()), "");
+  EXPECT_TRUE(Asked("assert").empty());
+}
+
+// Texts converted from code page 1252 are marked as UTF-8, so that the next start does not
+// convert them again.
+TEST_F(PrefMergeTest, ConvertedTextsAreMarkedAsUtf8) {
+  auto stored = StoredTree(kPrefNumberLimit);
+  PutText(*stored, "h\xE9", PREF_DEFEXPORT);
+  PutInt(*stored, 0, 460);
+  MergeStoredPreferences(std::move(stored));
+  EXPECT_EQ(Text(*PrefStore(), PREF_DEFEXPORT), "h\xC3\xA9");
+  EXPECT_EQ(Int(*PrefStore(), 460), 1);
+  // The next start reads what this one wrote.
+  ASSERT_EQ(PrefStore()->WriteFile(PrefsFile().c_str()), 1);
+  auto again = std::make_unique<SceneStore>();
+  ASSERT_EQ(again->ReadFile(PrefsFile().c_str()), 1);
+  MergeStoredPreferences(std::move(again));
+  EXPECT_EQ(Text(*PrefStore(), PREF_DEFEXPORT), "h\xC3\xA9");
+}
+
+// Each room text is read a bounded number of times, however many rooms the file holds (a file
+// with thousands of extra rooms once took many seconds to start).
+TEST_F(PrefMergeTest, ManyStoredRoomsMergeInLinearTime) {
+  constexpr int32_t kRooms = 3000;
+  auto stored = StoredTree(kPrefNumberLimit);
+  stored->SuppressUndo();
+  for (int32_t i = 0; i < kRooms; ++i) {
+    // Numbers not built in, each new; every tenth repeats the one before it.
+    const int32_t id = 1000 + i - (i % 10 == 9 ? 1 : 0);
+    SetStoreText(*stored, RoomNamed("room", id, 0).c_str(), 85, BuiltInRoomCount() + i);
+  }
+  stored->EndUndoSuppress();
+  const int64_t before = RoomTextsParsed();
+  MergeStoredPreferences(std::move(stored));
+  const int64_t parsed = RoomTextsParsed() - before;
+  const int32_t texts = 2 * (BuiltInRoomCount() + kRooms);
+  EXPECT_LE(parsed, 2 * texts);
+  // The rooms of a repeated number replaced the one stored just before them.
+  EXPECT_EQ(PrefStore()->GetCount(85), BuiltInRoomCount() + kRooms - kRooms / 10);
 }
 
 TEST_F(PrefMergeTest, PresetFoldersKeptAsAListKeepTheirDefaults) {

@@ -243,13 +243,18 @@ TEST(PrefTableTest, CountsOfRowsAndKinds) {
 }
 
 TEST(PrefTableTest, SectionsOpenWithHeadings) {
-  // 30 runs of one group; the Solver section is split by the post-solve script row, which
-  // belongs to File New.
+  // 28 runs of one group, each a section that opens with its heading: no group is split (the
+  // post-solve script row belongs to the Solver section, not to a one-row File New section).
   std::vector<std::string> runs;
-  for (const ParamSpec& row : prefsGUI) {
-    if (runs.empty() || runs.back() != row.group) runs.push_back(row.group);
+  for (int i = 0; i < kPrefsGuiRowCount; ++i) {
+    const ParamSpec& row = prefsGUI[i];
+    if (!runs.empty() && runs.back() == row.group) continue;
+    runs.push_back(row.group);
+    EXPECT_EQ(row.kind, kParamLabel) << row.group;
+    EXPECT_NE(std::strstr(row.label, "***"), nullptr) << row.group;
   }
-  EXPECT_EQ(runs.size(), 30u);
+  EXPECT_EQ(runs.size(), 28u);
+  EXPECT_EQ(std::set<std::string>(runs.begin(), runs.end()).size(), runs.size());
   EXPECT_EQ(prefsGUI[0].kind, kParamLabel);
   int headings = 0;
   for (int i = 0; i < kPrefsGuiRowCount; ++i) {

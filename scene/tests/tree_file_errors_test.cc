@@ -231,18 +231,54 @@ TEST_F(TreeFileTest, AWriteThatFailsHalfWayLeavesTheOldFile) {
   EXPECT_EQ(result, 0);
   const std::string text = TreeFileErrorText();
   EXPECT_EQ(text.rfind("write failed " + std::to_string(EFBIG) + ", writing ", 0), 0u) << text;
-  EXPECT_EQ(text.back(), '\n');
+  EXPECT_NE(text.back(), '\n');  // a message text, shown as it is
   EXPECT_EQ(ReadRaw(Path("scene.mtz")), old);
   EXPECT_EQ(Files(), std::vector<std::string>{"scene.mtz"});  // no temporary file left
 }
 
-TEST_F(TreeFileTest, ARenameThatFailsLeavesTheTargetAndNoTemporaryFile) {
-  std::filesystem::create_directory(Path("taken"));
+// As on Windows, a folder or a read-only file is not replaced; a link is followed and kept.
+TEST_F(TreeFileTest, FoldersAndReadOnlyFilesAreRefusedAndLinksFollowed) {
   NodeTab root;
+  std::filesystem::create_directory(Path("taken"));
   EXPECT_EQ(WriteTreeFile(root, Path("taken").c_str(), {}), 0);
-  EXPECT_STREQ(TreeFileErrorText(), "couldn't finish writing the output file");
+  EXPECT_STREQ(TreeFileErrorText(), "couldn't open output file");
   EXPECT_TRUE(std::filesystem::is_directory(Path("taken")));
-  EXPECT_EQ(Files(), std::vector<std::string>{"taken"});
+
+  ASSERT_EQ(WriteTreeFile(root, Path("locked.mtz").c_str(), {}), 1);
+  const Bytes old = ReadRaw(Path("locked.mtz"));
+  std::filesystem::permissions(Path("locked.mtz"), std::filesystem::perms::owner_read);
+  const std::unique_ptr<NodeTab> large = LargeTree();
+  EXPECT_EQ(WriteTreeFile(*large, Path("locked.mtz").c_str(), {}), 0);
+  EXPECT_STREQ(TreeFileErrorText(), "couldn't open output file");
+  EXPECT_EQ(ReadRaw(Path("locked.mtz")), old);
+
+  std::filesystem::permissions(Path("locked.mtz"), std::filesystem::perms::owner_all);
+  std::filesystem::create_symlink("locked.mtz", Path("link.mtz"));
+  ASSERT_EQ(WriteTreeFile(*large, Path("link.mtz").c_str(), {}), 1) << TreeFileErrorText();
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.mtz")));
+  std::unique_ptr<NodeTab> back(ReadTreeFile(Path("locked.mtz").c_str()));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(TreeDifference(large.get(), back.get()), "");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"link.mtz", "locked.mtz", "taken"}));
+}
+
+// A value whose type code a file cannot carry fails the write instead of vanishing from it.
+TEST_F(TreeFileTest, TypesBeyondTheFormatFailTheWrite) {
+  ASSERT_EQ(WriteTreeFile(NodeTab(), Path("scene.mtz").c_str(), {}), 1);
+  const Bytes old = ReadRaw(Path("scene.mtz"));
+  const int32_t value = 7;
+  auto* list = new ListHdr(0x10000, nullptr, 4);
+  for (NodeHdr* odd : {static_cast<NodeHdr*>(new Datum(0x10000, 4, &value)),
+                       static_cast<NodeHdr*>(list)}) {
+    auto root = std::make_unique<NodeTab>();
+    root->GrowTo(2);
+    root->Exchange(0, new Datum(DT_INT, 4, &value));
+    root->Exchange(1, odd);
+    EXPECT_EQ(WriteTreeFile(*root, Path("scene.mtz").c_str(), {}), 0);
+    EXPECT_STREQ(TreeFileErrorText(), "a value of type 65536 cannot be stored in a file");
+    EXPECT_EQ(ReadRaw(Path("scene.mtz")), old);
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"scene.mtz"});
 }
 
 TEST_F(TreeFileTest, ReplacingAFileKeepsItsPermissions) {

@@ -357,57 +357,48 @@ TEST_F(TreeFileTest, OlderPayloadSizesAreUpgradedInBothByteOrders) {
   }
 }
 
-TEST_F(TreeFileTest, WrongSizesOfCheckedTypesAreReportedAndKept) {
+// The store's readers take every value of a fixed-size type to have that size, so a file with
+// one of another size is damaged: it is refused with its reason, never reported as a failed
+// check. Sizes that are not checked are kept as they are. The same sizes are checked in files
+// of either byte order, so that what reads in one order reads in the other.
+TEST_F(TreeFileTest, WrongSizesOfFixedSizeTypesAreRefused) {
   struct Case {
     const char* name;
     bool big_endian;
     Bytes stream;
-    std::vector<std::string> checks;
-    int32_t kept_len;
+    int32_t kept_len;  // 0: the file is refused
   };
   const Case cases[] = {
-      {"Vector of 20 bytes",
-       false,
-       StreamBuilder().Int(1).Int(DT_VECTOR).Int(20).Zeros(20).bytes(),
-       {"len == sizeof(Vector)|iosvc"},
-       20},
-      {"FOVKey of 20 bytes",
-       false,
-       StreamBuilder().Int(1).Int(DT_FOVKEY).Int(20).Zeros(20).bytes(),
-       {"len == sz|iosvc"},
-       20},
-      {"float of 3 bytes, native order: not checked",
-       false,
-       StreamBuilder().Int(1).Int(DT_FLOAT).Int(3).Zeros(3).bytes(),
-       {},
-       3},
-      {"float of 3 bytes, opposite order",
-       true,
-       StreamBuilder(true).Int(1).Int(DT_FLOAT).Int(3).Zeros(3).bytes(),
-       {"len == sizeof(float)|iosvc"},
-       3},
-      {"HexKey of 8 bytes, opposite order",
-       true,
-       StreamBuilder(true).Int(1).Int(DT_HEXKEY).Int(8).Dbl(1).bytes(),
-       {"len == sizeof(HexKey)|iosvc"},
-       8},
-      {"list of 8-byte TrackerKeys: one report for the list",
-       false,
-       StreamBuilder().Int(1).Int(DT_LIS).Int(DT_TRACKERKEY).Int(8).Int(3).Zeros(32).bytes(),
-       {"len == sizeof(TrackerKey)|iosvc"},
-       8},
+      {"Vector of 20 bytes", false,
+       StreamBuilder().Int(1).Int(DT_VECTOR).Int(20).Zeros(20).bytes(), 0},
+      {"FOVKey of 20 bytes", false,
+       StreamBuilder().Int(1).Int(DT_FOVKEY).Int(20).Zeros(20).bytes(), 0},
+      {"float of 3 bytes", false, StreamBuilder().Int(1).Int(DT_FLOAT).Int(3).Zeros(3).bytes(), 0},
+      {"a text of any size is not checked", false,
+       StreamBuilder().Int(1).Int(DT_STR).Int(3).Zeros(3).bytes(), 3},
+      {"float of 3 bytes, opposite order", true,
+       StreamBuilder(true).Int(1).Int(DT_FLOAT).Int(3).Zeros(3).bytes(), 0},
+      {"HexKey of 8 bytes, opposite order", true,
+       StreamBuilder(true).Int(1).Int(DT_HEXKEY).Int(8).Dbl(1).bytes(), 0},
+      {"list of 8-byte TrackerKeys", false,
+       StreamBuilder().Int(1).Int(DT_LIS).Int(DT_TRACKERKEY).Int(8).Int(3).Zeros(32).bytes(), 0},
+      {"empty list of 8-byte TrackerKeys", false,
+       StreamBuilder().Int(1).Int(DT_LIS).Int(DT_TRACKERKEY).Int(8).Int(0).Zeros(8).bytes(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Gzip(Path("odd.mtz"), c.stream);
     std::unique_ptr<NodeTab> back(ReadTreeFile(Path("odd.mtz").c_str()));
+    EXPECT_TRUE(checks_.Take().empty());
+    if (c.kept_len == 0) {
+      EXPECT_EQ(back, nullptr);
+      EXPECT_STREQ(TreeFileErrorText(), "value of the wrong size for its type in input file");
+      continue;
+    }
     ASSERT_NE(back, nullptr) << TreeFileErrorText();
-    EXPECT_EQ(checks_.Take(), c.checks);
     const NodeHdr* node = back->At(0);
     ASSERT_NE(node, nullptr);
-    const int32_t len = node->Type() == DT_LIS ? static_cast<const ListHdr*>(node)->Elem_Len()
-                                               : static_cast<const Datum*>(node)->Elem_Len();
-    EXPECT_EQ(len, c.kept_len);
+    EXPECT_EQ(static_cast<const Datum*>(node)->Elem_Len(), c.kept_len);
   }
 }
 

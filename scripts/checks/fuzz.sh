@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# libFuzzer run of the tree file reader (scene and preferences files), built with clang and
-# AddressSanitizer in a build folder of its own beside the main one: "<main build>-fuzz". It
-# starts from the committed seed corpus and runs for FUZZ_SECONDS (30); any crash, leak,
-# out-of-bounds access, oversized allocation or failed round trip fails the stage and leaves
-# the input that caused it in the fuzz build folder.
+# libFuzzer runs of every fuzz target (<folder>/fuzz/<name>.cc, with its seed corpus in
+# <folder>/fuzz/<name>_corpus/): the tree file reader, the preferences start-up, the XML reader
+# and writer, and the UTF-8 and code-page routines. They are built with clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer in a build folder of their own beside the main one:
+# "<main build>-fuzz". Each runs for FUZZ_SECONDS (30) from its committed corpus; any crash,
+# leak, undefined behaviour, out-of-bounds access, oversized allocation, failed check or failed
+# property fails the stage and leaves the input that caused it in the fuzz build folder.
 #   scripts/checks/fuzz.sh <main build folder>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,22 +14,39 @@ build="${main_build%/}-fuzz"
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 
-flags="-fsanitize=fuzzer-no-link -Wno-unknown-pragmas"
+mapfile -t sources < <(cd "$root" && find . -path ./build\* -prune -o -path '*/fuzz/*_fuzz.cc' -print | sort)
+[ "${#sources[@]}" -gt 0 ] || { echo "fuzz.sh: no fuzz targets found" >&2; exit 1; }
+targets=()
+for source in "${sources[@]}"; do targets+=("$(basename "$source" .cc)"); done
+
+flags="-fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined -Wno-unknown-pragmas"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DMOLTRAVE_SANITIZE=address -DMOLTRAVE_WIN32=OFF -DMOLTRAVE_BENCH=OFF -DMOLTRAVE_TESTS=OFF \
-  -DMOLTRAVE_FUZZ=ON >/dev/null
-cmake --build "$build" --target tree_file_fuzz -j "$jobs"
+  -DMOLTRAVE_SANITIZE=address,undefined -DMOLTRAVE_WIN32=OFF -DMOLTRAVE_BENCH=OFF \
+  -DMOLTRAVE_TESTS=OFF -DMOLTRAVE_FUZZ=ON >/dev/null
+cmake --build "$build" --target "${targets[@]}" -j "$jobs"
 
-# New inputs go to a scratch folder; the committed corpus is only read.
+# New inputs go to a scratch folder; the committed corpora are only read.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/corpus"
-if ! "$build/scene/tree_file_fuzz" -max_total_time="${FUZZ_SECONDS:-30}" -timeout=10 \
-    -rss_limit_mb=2048 -malloc_limit_mb=512 -artifact_prefix="$build/" -print_final_stats=1 \
-    "$scratch/corpus" "$root/scene/fuzz/corpus" >"$scratch/log" 2>&1; then
-  cat "$scratch/log"
-  echo "fuzz.sh: the tree file reader failed; the input is in $build/" >&2
-  exit 1
-fi
-tail -n 12 "$scratch/log"
+status=0
+for source in "${sources[@]}"; do
+  name=$(basename "$source" .cc)
+  folder=$(dirname "${source#./}")
+  program=$(find "$build" -type f -name "$name" -perm -u+x | head -n 1)
+  corpus="$root/$folder/${name}_corpus"
+  mkdir -p "$scratch/$name"
+  seeds=()
+  [ -d "$corpus" ] && seeds+=("$corpus")
+  echo "== $name"
+  if ! UBSAN_OPTIONS=print_stacktrace=1 "$program" -max_total_time="${FUZZ_SECONDS:-30}" \
+      -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 -artifact_prefix="$build/$name-" \
+      -print_final_stats=1 "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
+    cat "$scratch/$name.log"
+    echo "fuzz.sh: $name failed; the input is in $build/" >&2
+    status=1
+    continue
+  fi
+  tail -n 12 "$scratch/$name.log"
+done
+exit $status

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "foundation/app_folders.h"
 #include "foundation/cpu_features.h"
@@ -29,10 +31,13 @@ namespace {
 using namespace molt;
 
 void FixProgramPath() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string posix = PosixPathFromWindows(path);
-  SetProgramPath(posix.empty() ? path : posix.c_str());
+  // Wide, and as long as the system allows: a folder name with non-ASCII characters or a deep
+  // folder must not be cut short.
+  std::vector<WCHAR> wide(32768, 0);
+  const DWORD n = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
+  const std::string path = Utf8FromWide(wide.data(), static_cast<int>(n));
+  std::string posix = PosixPathFromWindows(path.c_str());
+  SetProgramPath(posix.empty() ? path.c_str() : posix.c_str());
 }
 
 }  // namespace
@@ -49,9 +54,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
     return 0;
   }
 
+  InstallWindowsPathDisplay();  // messages name files as Windows paths
   FixProgramPath();
+  // A folder that cannot be had has been reported; the program runs with the defaults.
   std::string user_folder = PosixPathFromAny(WindowsEnvironment("MOLTRAVE_USER_FOLDER").c_str());
-  if (!FixUserFolder(user_folder.empty() ? "" : user_folder.c_str())) return -1;
+  FixUserFolder(user_folder.empty() ? "" : user_folder.c_str());
 
   std::vector<std::string> words = SplitCommandLine(command_line);
   OpenErrorLog(UserFolder().Text());

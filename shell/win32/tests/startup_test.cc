@@ -1,12 +1,15 @@
 // Starts moltrave64 as a separate process, as a user would, and checks its start-up.
 #include <windows.h>
 
+#include <ftw.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "foundation/win32/gtest_win32.h"
+#include "foundation/win32/win32_ui.h"
 #include "foundation/win32/wine_paths.h"
 
 namespace molt {
@@ -65,11 +68,13 @@ class StartupTest : public ::testing::Test {
     user_ = folder_ + "/user";
     SetEnvironmentVariableA("MOLTRAVE_USER_FOLDER", user_.c_str());
   }
+  // Start-up also makes the preset folders inside the user folder: everything goes. (POSIX
+  // calls: the standard library's file system is built for another wchar_t than Winelib's.)
   void TearDown() override {
-    for (const char* name : {"Moltrave_error_log.txt", "prefs14.dat"})
-      DeleteFileA((folder_win_ + "\\user\\" + name).c_str());
-    RemoveDirectoryA((folder_win_ + "\\user").c_str());
-    RemoveDirectoryA(folder_win_.c_str());
+    nftw(
+        folder_.c_str(),
+        [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
   }
   std::string folder_win_, folder_, user_;
 };
@@ -111,6 +116,56 @@ TEST_F(StartupTest, ReadsThePreferencesOfAnEarlierRun) {
   // A second run merged the file: nothing was set aside as unreadable.
   std::ifstream aside(user_ + "/prefs14.dat.unreadable");
   EXPECT_FALSE(aside.good());
+}
+
+// The text of a message box's label, once it shows up.
+std::string BoxText(HWND box) {
+  WCHAR text[1024] = {};
+  for (int i = 0; i < 200 && !text[0]; ++i) {
+    for (HWND label = FindWindowExW(box, nullptr, L"Static", nullptr); label && !text[0];
+         label = FindWindowExW(box, label, L"Static", nullptr))
+      GetWindowTextW(label, text, 1024);
+    if (!text[0]) Sleep(25);
+  }
+  return Utf8FromWide(text);
+}
+
+// A user folder with non-ASCII characters whose parents do not exist yet is made whole, and the
+// preferences are saved there.
+TEST_F(StartupTest, MakesADeepNonAsciiUserFolder) {
+  const std::string deep = folder_ + "/caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC/user";
+  SetEnvironmentVariableW(L"MOLTRAVE_USER_FOLDER", WideFromUtf8(deep.c_str()).c_str());
+  Child child;
+  ASSERT_TRUE(child.Start(""));
+  HWND main = FindProcessWindow(child.pi.dwProcessId, "Moltrave", "Moltrave");
+  ASSERT_NE(main, nullptr);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(child.Wait(), 0u);
+  std::ifstream prefs(deep + "/prefs14.dat", std::ios::binary);
+  EXPECT_TRUE(prefs.good());
+}
+
+// A user folder that is a file is reported once, with its Windows path, and the program starts
+// with the default preferences.
+TEST_F(StartupTest, AUserFolderThatIsAFileIsReportedAndTheProgramStarts) {
+  const std::string file = folder_ + "/user";
+  std::ofstream(file) << "not a folder";
+  Child child;
+  ASSERT_TRUE(child.Start(""));
+  HWND box = FindProcessWindow(child.pi.dwProcessId, "#32770", "Moltrave User Folder");
+  ASSERT_NE(box, nullptr);
+  const std::string text = BoxText(box);
+  EXPECT_NE(text.find(folder_win_ + "\\user"), std::string::npos) << text;
+  EXPECT_NE(text.find("it is a file, not a folder"), std::string::npos) << text;
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  HWND main = FindProcessWindow(child.pi.dwProcessId, "Moltrave", "Moltrave");
+  ASSERT_NE(main, nullptr);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(child.Wait(), 0u);
+  std::ifstream kept(file);
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "not a folder");
 }
 
 TEST_F(StartupTest, VersionShowsTheBoxAndExits) {
