@@ -1,6 +1,5 @@
 #include "curves/roto_axs.h"
 
-#include <atomic>
 #include <vector>
 
 #include "panels/warn_locked.h"
@@ -17,15 +16,11 @@ namespace {
 
 constexpr uint32_t kEnableOnFromZero = 0x80000000u;
 
-std::atomic<RotoAxs::ClearMainSelectionFn> clear_selection_hook{nullptr};
-
 struct Vertex {
   float x, y;
 };
 
 }  // namespace
-
-void RotoAxs::SetClearMainSelectionHook(ClearMainSelectionFn hook) { clear_selection_hook.store(hook); }
 
 int32_t RotoAxs::SplineCount() const { return scene_->GetSafeCount(SPLINE); }
 
@@ -142,7 +137,7 @@ int32_t RotoAxs::SelectedSpline() const {
 void RotoAxs::SelectSpline(int32_t s) {
   SetStoreInt(*scene_, s, SCENE, SCENE_SELSPLINE);
   if (s < 0) return;
-  if (ClearMainSelectionFn hook = clear_selection_hook.load()) hook(*scene_);
+  if (clear_main_selection_) clear_main_selection_();
 }
 
 void RotoAxs::SetCorner(int32_t s, int32_t vertex, int32_t flag) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "foundation/vector.h"
 #include "scene/scene_store.h"
@@ -48,10 +49,9 @@ class RotoAxs {
   // SCENE_SELSPLINE when it names a spline, else -1.
   int32_t SelectedSpline() const;
   // Writes SCENE_SELSPLINE; selecting a spline (not -1) also clears the main selection through
-  // the selection code's hook.
+  // what the scene document installed.
   void SelectSpline(int32_t s);
-  using ClearMainSelectionFn = void (*)(SceneStore& scene);
-  static void SetClearMainSelectionHook(ClearMainSelectionFn hook);
+  void SetClearMainSelection(std::function<void()> clear) { clear_main_selection_ = std::move(clear); }
 
   // The corner flag of a vertex; refused with the locked-item warning while the spline is
   // locked. Sets the splines-changed flag.
@@ -65,6 +65,7 @@ class RotoAxs {
   bool Locked(int32_t s) const;
 
   SceneStore* scene_;
+  std::function<void()> clear_main_selection_;
 };
 
 }  // namespace molt
