@@ -124,8 +124,8 @@ void WriteLayoutsToScene(SceneStore& scene, const ViewLayoutList& list, int32_t 
       ++row;
     }
   }
-  const bool current = view_type >= 0 && view_type < static_cast<int32_t>(list.size());
-  SetStoreText(scene, current ? list[view_type].name.Text() : "", SCENE, SCENE_LIVEVIEW);
+  if (view_type >= 0 && view_type < static_cast<int32_t>(list.size()))
+    SetStoreText(scene, list[view_type].name.Text(), SCENE, SCENE_LIVEVIEW);
 }
 
 }  // namespace molt

@@ -61,7 +61,8 @@ int32_t FindLayout(const ViewLayoutList& list, const char* name);
 
 // Writes the layouts into the scene: SCENE_LAYINFO (one name per layout), SCENE_PANEINFO (one
 // table per pane: layout index, view keyword, the current and the home rectangle) and
-// SCENE_LIVEVIEW (the current layout's name), through the store's undoable operations.
+// SCENE_LIVEVIEW (the current layout's name; left as it is without a current layout), through
+// the store's undoable operations.
 void WriteLayoutsToScene(SceneStore& scene, const ViewLayoutList& list, int32_t view_type);
 
 }  // namespace molt
