@@ -72,12 +72,18 @@ int ObjAxs::PathAlignedXform(int32_t object, int frame, int half_width, Transfor
     return 1;
   }
   const Vector d = NormalizeVector(next - prev);
+  // On a bend the up row is the bend's normal. On an evenly spaced path, and on a straight
+  // path whose spacing is uneven only by rounding (where the normal would be a zero row), it
+  // is +Z, or +X when the path runs along Z.
+  constexpr double kStraight = 1e-12;  // relative size of a normal that is rounding only
   Vector up;
-  if (next - p == p - prev) {  // evenly spaced
+  if (!(next - p == p - prev)) {
+    const Vector normal = Cross(p - prev, d);
+    if (Length(normal) > kStraight * Length(p - prev)) up = NormalizeVector(normal);
+  }
+  if (up == Vector{}) {
     up = {0, 0, 1};
     if (Cross(d, up) == Vector{}) up = {1, 0, 0};
-  } else {
-    up = NormalizeVector(Cross(p - prev, d));
   }
   out->SetRow(0, d);
   out->SetRow(1, up);
