@@ -122,7 +122,16 @@ int32_t SelectionAsThings(SceneDocument& doc, Tab<Thing*>* things) {
   const int32_t selected = trackers.SelectedCount();
   for (int32_t i = 0; i < selected; ++i) things->Append(new TrackerThing(&doc, trackers.Selected(i)));
   if (selected == 0) {
-    if (Thing* main = SelectionAsThing(doc)) things->Append(main);
+    // The main selection can be the one selected mesh, already in the table: a second handle
+    // of it would have callers act on the mesh twice (a second delete removing another mesh).
+    if (Thing* main = SelectionAsThing(doc)) {
+      bool listed = false;
+      for (const Thing* t : *things) listed = listed || t->IsSame(*main);
+      if (listed)
+        delete main;
+      else
+        things->Append(main);
+    }
   }
   return things->Count();
 }

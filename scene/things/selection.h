@@ -26,7 +26,8 @@ void ClearSelection(SceneDocument& doc);
 int32_t SelectionItemCount(SceneDocument& doc);
 // Fills the table (whose handles it owns: those already in it are deleted first) with a
 // MeshThing per selected mesh and a TrackerThing per selected tracker of the active object, or
-// the main selection's handle when no tracker is selected. Returns the count.
+// the main selection's handle when no tracker is selected and it is not listed already.
+// Returns the count.
 int32_t SelectionAsThings(SceneDocument& doc, Tab<Thing*>* things);
 
 // The object the solver, lens, filter and soft-lock panels and the time bar show: the active
