@@ -20,14 +20,6 @@ constexpr int32_t kGeoHFaceCountAttr = 99;
 constexpr int32_t kMeshVertices = 8;  // MESH_VTX
 constexpr int32_t kMeshFaces = 9;     // MESH_FACE
 
-GenKey ChannelDefault(double value) {
-  GenKey key{};
-  key.v[0] = value;
-  key.frame = -1;
-  key.type = kKeyLinear;
-  return key;
-}
-
 void NewEnableList(SceneStore& scene, int object, int attribute) {
   NewStoreList(scene, DT_ENABLEKEY, int32_t{-1}, OBJECT, object, attribute);
 }

@@ -8,14 +8,6 @@ namespace {
 constexpr int32_t kObjLensKindAttr = 138;
 constexpr int32_t kObjLensModeAttr = 139;
 
-GenKey DefaultKey(double value) {
-  GenKey key{};
-  key.v[0] = value;
-  key.frame = -1;
-  key.type = kKeyLinear;
-  return key;
-}
-
 // The solve mode of camera parameter i; 0 (Manual) when the mode list is absent.
 int32_t SolveModeOf(const SceneStore& store, int camera, int32_t i) {
   if (store.GetSafeType(OBJECT, camera, kObjLensModeAttr) != DT_LIS) return kLensManual;
@@ -37,7 +29,7 @@ int ResetKeyChannel(int force, SceneStore& store, double value, int node_kind, i
   }
   // The slot may lie beyond the item's table: PutNode grows it.
   store.PutNode(nullptr, node_kind, item, attribute);
-  const GenKey def = DefaultKey(value);
+  const GenKey def = ChannelDefault(value);
   store.NewList(DT_GENKEY, &def, sizeof(def), node_kind, item, attribute);
   return 1;
 }
@@ -70,7 +62,7 @@ void ResetLensParamChannel(SceneStore& store, int i, int camera) {
   store.Get(DT_INT, &kind, sizeof(kind), OBJECT, camera, kObjLensKindAttr);
   const int attribute = kObjLensParamAttr + i;
   store.PutNode(nullptr, OBJECT, camera, attribute);
-  const GenKey def = DefaultKey(LensParamDefault(kind, i));
+  const GenKey def = ChannelDefault(LensParamDefault(kind, i));
   store.NewList(DT_GENKEY, &def, sizeof(def), OBJECT, camera, attribute);
 }
 

@@ -12,15 +12,6 @@
 namespace molt {
 namespace {
 
-GenKey ChannelDefault(double x, double y = 0) {
-  GenKey key{};
-  key.v[0] = x;
-  key.v[1] = y;
-  key.frame = -1;
-  key.type = kKeyLinear;
-  return key;
-}
-
 // A stabiliser key channel holding `value` from frame 0 on.
 void ResetChannel(SceneStore& scene, int shot, int attribute, int ncomp, const GenKey& def,
                   int create) {

@@ -346,6 +346,11 @@ class ObjAxs {
   HexKey ReadPathElem(int32_t object, int32_t attribute, int frame) const;
   FovKey ReadFovElem(int32_t object, int32_t attribute, int frame) const;
   void SetFovElem(int32_t object, int32_t attribute, int frame, double fov, int32_t valid);
+  void SetFovKeyTypeOf(int32_t object, int32_t attribute, int frame, int32_t keytype);
+  // The frames of a key deletion's flags: the shot's range (8), the frame to the range's end
+  // (4; for a hierarchy object tracked backwards the range's start to the frame), the frame.
+  void DeletionRange(int32_t object, int frame, int flags, bool tracking_direction,
+                     int32_t* from, int32_t* to) const;
   double ChannelAt(int32_t object, int32_t attribute, int frame, bool clamp) const;
   void SetChannelKey(int32_t object, int32_t attribute, int frame, double value);
   void DeleteChannelKeys(int32_t object, int32_t attribute, int frame, int flags, bool keep_one);

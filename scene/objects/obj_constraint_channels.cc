@@ -27,23 +27,23 @@ int32_t WeightAttr(int32_t i) { return i >= 0 && i < kSoftWeightCount ? kSoftWei
 
 void ObjAxs::InitSoftLockChannels(int32_t object) {
   SceneStore& s = *doc_;
-  const GenKey zero = ChannelDefaultKey(0);
+  const GenKey zero = ChannelDefault(0);
   for (int32_t attribute : kSoftWeightAttrs) {
     s.NewList(DT_GENKEY, &zero, sizeof(zero), OBJECT, object, attribute);
     SetChannelKey(object, attribute, 0, 0.0);
   }
   SetChannelKey(object, OBJ_SOFT_DWEI, 0, kNominalWeight);
-  const GenKey distance = ChannelDefaultKey(kDistanceConstraint);
+  const GenKey distance = ChannelDefault(kDistanceConstraint);
   s.NewList(DT_GENKEY, &distance, sizeof(distance), OBJECT, object, OBJ_DISTCNS);
   SetChannelKey(object, OBJ_DISTCNS, 0, kDistanceConstraint);
 }
 
 void ObjAxs::InitFilterChannels(int32_t object) {
   SceneStore& s = *doc_;
-  const GenKey zero = ChannelDefaultKey(0);
+  const GenKey zero = ChannelDefault(0);
   for (int32_t attribute : {OBJ_FILTFRQ, OBJ_FILTSTR}) {
     s.NewList(DT_GENKEY, &zero, sizeof(zero), OBJECT, object, attribute);
-    GenKey key = ChannelDefaultKey(attribute == OBJ_FILTFRQ ? kFilterFrequency : kFilterStrength);
+    GenKey key = ChannelDefault(attribute == OBJ_FILTFRQ ? kFilterFrequency : kFilterStrength);
     key.frame = 0;
     s.Set(DT_GENKEY, &key, sizeof(key), OBJECT, object, attribute, 0);
   }

@@ -2,18 +2,12 @@
 #include "scene/document/scene_document.h"
 #include "scene/object_attr_numbers.h"
 #include "scene/objects/obj_axs.h"
+#include "scene/objects/obj_internal.h"
 
 namespace molt {
 
 FovKey ObjAxs::ReadFovElem(int32_t object, int32_t attribute, int frame) const {
-  FovKey key;
-  if (doc_->GetSafeType(OBJECT, object, attribute) != DT_LIS) return key;
-  const int32_t n = doc_->GetCount(OBJECT, object, attribute);
-  int f = frame;
-  if (n > 0 && f >= n) f = n - 1;
-  if (f < 0) f = n;  // the default element
-  doc_->Get(DT_FOVKEY, &key, sizeof(key), OBJECT, object, attribute, f);
-  return key;
+  return ReadClampedElem<FovKey>(*doc_, DT_FOVKEY, object, attribute, frame);
 }
 
 void ObjAxs::SetFovElem(int32_t object, int32_t attribute, int frame, double fov, int32_t valid) {
@@ -65,20 +59,20 @@ void ObjAxs::SetShownFov(int32_t object, int frame, double fov, int32_t valid) {
     SetFovHist(object, frame, fov, valid);
 }
 
-void ObjAxs::SetFovHistKeyType(int32_t object, int frame, int32_t keytype) {
+void ObjAxs::SetFovKeyTypeOf(int32_t object, int32_t attribute, int frame, int32_t keytype) {
   if (!MOLT_CHECK(frame >= 0)) return;
   FovKey key;
-  doc_->Get(DT_FOVKEY, &key, sizeof(key), OBJECT, object, OBJ_FOVHIST, frame);
+  doc_->Get(DT_FOVKEY, &key, sizeof(key), OBJECT, object, attribute, frame);
   key.keytype = keytype;
-  doc_->Set(DT_FOVKEY, &key, sizeof(key), OBJECT, object, OBJ_FOVHIST, frame);
+  doc_->Set(DT_FOVKEY, &key, sizeof(key), OBJECT, object, attribute, frame);
+}
+
+void ObjAxs::SetFovHistKeyType(int32_t object, int frame, int32_t keytype) {
+  SetFovKeyTypeOf(object, OBJ_FOVHIST, frame, keytype);
 }
 
 void ObjAxs::SetFovKeyType(int32_t object, int frame, int32_t keytype) {
-  if (!MOLT_CHECK(frame >= 0)) return;
-  FovKey key;
-  doc_->Get(DT_FOVKEY, &key, sizeof(key), OBJECT, object, OBJ_FOVSEED, frame);
-  key.keytype = keytype;
-  doc_->Set(DT_FOVKEY, &key, sizeof(key), OBJECT, object, OBJ_FOVSEED, frame);
+  SetFovKeyTypeOf(object, OBJ_FOVSEED, frame, keytype);
 }
 
 }  // namespace molt

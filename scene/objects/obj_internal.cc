@@ -12,14 +12,6 @@ int32_t LinearKeyMask(const SceneStore& prefs) {
   return mask;
 }
 
-GenKey ChannelDefaultKey(double value) {
-  GenKey key{};
-  key.v[0] = value;
-  key.frame = -1;
-  key.type = kKeyLinear;
-  return key;
-}
-
 bool ObjaxsCheck(bool ok, const char* text, int line) {
   if (!ok) AssertFailAt(text, "objaxs", line, __TIMESTAMP__);
   return ok;

@@ -14,8 +14,20 @@ namespace molt {
 // those preferences.
 int32_t LinearKeyMask(const SceneStore& prefs);
 
-// A key channel's default element: value, frame -1, linear.
-GenKey ChannelDefaultKey(double value);
+// Element `frame` of a per-frame list of an object, read the way every channel is read: a frame
+// past the end gives the last element (a channel holds its last value), an empty list or a
+// frame before 0 the list's default element.
+template <typename T>
+T ReadClampedElem(const SceneStore& s, int32_t type, int object, int attribute, int frame) {
+  T elem;
+  if (s.GetSafeType(OBJECT, object, attribute) != DT_LIS) return elem;
+  const int32_t n = s.GetCount(OBJECT, object, attribute);
+  int f = frame;
+  if (n > 0 && f >= n) f = n - 1;
+  if (f < 0) f = n;
+  s.Get(type, &elem, sizeof(elem), OBJECT, object, attribute, f);
+  return elem;
+}
 
 // The check of the camera/object facet: reported under the source name "objaxs".
 bool ObjaxsCheck(bool ok, const char* text, int line);

@@ -135,7 +135,7 @@ int32_t ObjAxs::AnaDistState(int32_t object) const {
 
 void ObjAxs::ResetAnaDist(int32_t object) {
   doc_->PutNode(nullptr, OBJECT, object, kObjAnaDistAttr);
-  const GenKey zero = ChannelDefaultKey(0);
+  const GenKey zero = ChannelDefault(0);
   doc_->NewList(DT_GENKEY, &zero, sizeof(zero), OBJECT, object, kObjAnaDistAttr);
 }
 

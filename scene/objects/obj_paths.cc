@@ -30,16 +30,7 @@ int32_t ObjAxs::PathAttr(int32_t object, int mode) const {
 }
 
 HexKey ObjAxs::ReadPathElem(int32_t object, int32_t attribute, int frame) const {
-  HexKey key;
-  if (doc_->GetSafeType(OBJECT, object, attribute) != DT_LIS) return key;
-  const int32_t n = doc_->GetCount(OBJECT, object, attribute);
-  // A channel holds its last value beyond its end; an empty one (or a frame before 0) gives
-  // the list's default element.
-  int f = frame;
-  if (n > 0 && f >= n) f = n - 1;
-  if (f < 0) f = n;
-  doc_->Get(DT_HEXKEY, &key, sizeof(key), OBJECT, object, attribute, f);
-  return key;
+  return ReadClampedElem<HexKey>(*doc_, DT_HEXKEY, object, attribute, frame);
 }
 
 int32_t ObjAxs::PathKeyAt(int32_t object, int frame, HexKey* out, int mode) const {
@@ -69,28 +60,29 @@ int32_t ObjAxs::XformAt(int32_t object, int frame, XformKey* out, int mode) cons
   return key.valid;
 }
 
-int32_t ObjAxs::BestXformAt(int32_t object, int frame, Transform* out, int32_t* keytypes) const {
+namespace {
+
+int32_t XformOfMode(const ObjAxs& objects, int32_t object, int frame, int mode, Transform* out,
+                    int32_t* keytypes) {
   XformKey key;
-  XformAt(object, frame, &key, kPathBest);
+  objects.XformAt(object, frame, &key, mode);
   *out = key.xform;
   if (keytypes) *keytypes = key.keytypes;
   return key.valid;
+}
+
+}  // namespace
+
+int32_t ObjAxs::BestXformAt(int32_t object, int frame, Transform* out, int32_t* keytypes) const {
+  return XformOfMode(*this, object, frame, kPathBest, out, keytypes);
 }
 
 int32_t ObjAxs::SolvedXformAt(int32_t object, int frame, Transform* out, int32_t* keytypes) const {
-  XformKey key;
-  XformAt(object, frame, &key, kPathSolved);
-  *out = key.xform;
-  if (keytypes) *keytypes = key.keytypes;
-  return key.valid;
+  return XformOfMode(*this, object, frame, kPathSolved, out, keytypes);
 }
 
 int32_t ObjAxs::SeedXformAt(int32_t object, int frame, Transform* out, int32_t* keytypes) const {
-  XformKey key;
-  XformAt(object, frame, &key, kPathSeed);
-  *out = key.xform;
-  if (keytypes) *keytypes = key.keytypes;
-  return key.valid;
+  return XformOfMode(*this, object, frame, kPathSeed, out, keytypes);
 }
 
 void ObjAxs::SetXformAt(int32_t object, int frame, const XformKey& key, int mode) {

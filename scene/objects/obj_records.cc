@@ -150,7 +150,7 @@ int32_t ObjAxs::NewObject(int with_parent) {
     SetPathKey(r, 0, key, kPathSeed);
     InterpolatePath(r, 1, 1);
   }
-  const GenKey zero = ChannelDefaultKey(0);
+  const GenKey zero = ChannelDefault(0);
   s.NewList(DT_GENKEY, &zero, sizeof(zero), OBJECT, r, kObjAnaDistAttr);
   s.NewList(DT_GENKEY, &zero, sizeof(zero), OBJECT, r, kObjFocusAttr);
   set_int(kObjAnaDistModeAttr, 0);

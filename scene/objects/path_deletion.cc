@@ -16,21 +16,28 @@ constexpr int32_t kGeoHDirectionAttr = 82;  // scene: non-zero = hierarchy track
 
 }  // namespace
 
-void ObjAxs::DeletePathKeys(int32_t object, int frame, int flags, int seed) {
-  SceneStore& s = *doc_;
-  int32_t from = frame, to = frame;
+void ObjAxs::DeletionRange(int32_t object, int frame, int flags, bool tracking_direction,
+                           int32_t* from, int32_t* to) const {
+  *from = *to = frame;
   if (flags & kDeleteEveryKey) {
-    from = ShotStart(object);
-    to = ShotEnd(object);
+    *from = ShotStart(object);
+    *to = ShotEnd(object);
   } else if (flags & kDeleteFromFrame) {
-    to = ShotEnd(object);
+    *to = ShotEnd(object);
     // A hierarchy object tracked backwards deletes in its tracking direction.
-    if (SafeStoreInt(s, 0, OBJECT, object, OBJ_SOLVEMD) == kSolveModeGeoH &&
-        SafeStoreInt(s, 0, SCENE, kGeoHDirectionAttr) != 0) {
-      from = ShotStart(object);
-      to = frame;
+    if (tracking_direction &&
+        SafeStoreInt(*doc_, 0, OBJECT, object, OBJ_SOLVEMD) == kSolveModeGeoH &&
+        SafeStoreInt(*doc_, 0, SCENE, kGeoHDirectionAttr) != 0) {
+      *from = ShotStart(object);
+      *to = frame;
     }
   }
+}
+
+void ObjAxs::DeletePathKeys(int32_t object, int frame, int flags, int seed) {
+  SceneStore& s = *doc_;
+  int32_t from, to;
+  DeletionRange(object, frame, flags, true, &from, &to);
   const int32_t attribute = seed ? OBJ_PATHSEED : OBJ_PATHHIST;
   // Only frames with an element of their own can hold a key: a frame past the end is not
   // given a copy of the last element.
@@ -49,13 +56,8 @@ void ObjAxs::DeletePathKeys(int32_t object, int frame, int flags, int seed) {
 
 void ObjAxs::DeleteFovKeys(int32_t object, int frame, int flags, int seed) {
   SceneStore& s = *doc_;
-  int32_t from = frame, to = frame;
-  if (flags & kDeleteEveryKey) {
-    from = ShotStart(object);
-    to = ShotEnd(object);
-  } else if (flags & kDeleteFromFrame) {
-    to = ShotEnd(object);
-  }
+  int32_t from, to;
+  DeletionRange(object, frame, flags, false, &from, &to);
   const int32_t attribute = seed ? OBJ_FOVSEED : OBJ_FOVHIST;
   const int32_t n = ListCount(object, attribute);
   for (int32_t f = from < 0 ? 0 : from; f <= to && f < n; ++f) {
