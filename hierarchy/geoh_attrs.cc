@@ -102,7 +102,9 @@ bool IsGeoHMeshCurrent(const SceneStore& scene, int object, int mesh) {
              CountOf(scene, MESH, mesh, kMeshFaces);
 }
 
-int32_t RebindGeoHMesh(SceneStore& scene, int object, int old_mesh, int new_mesh) {
+int32_t RebindGeoHMesh(SceneStore& scene, int object, int old_mesh, int new_mesh,
+                       int32_t depth) {
+  if (depth < 0) depth = scene.GetSafeCount(OBJECT);
   int32_t rebound = 0;
   if (IsGeoHMeshCurrent(scene, object, old_mesh) &&
       SafeStoreId(scene, 0, OBJECT, object, kObjGeoHMeshAttr) != 0) {
@@ -118,7 +120,8 @@ int32_t RebindGeoHMesh(SceneStore& scene, int object, int old_mesh, int new_mesh
   for (int32_t i = 0; i < children; ++i) {
     const int32_t child = FindIndexByUid(scene, GetStoreId(scene, OBJECT, object, kObjChildIdsAttr, i),
                                          OBJECT, kObjUidAttr);
-    if (child >= 0 && child != object) rebound += RebindGeoHMesh(scene, child, old_mesh, new_mesh);
+    if (child >= 0 && child != object && depth > 0)
+      rebound += RebindGeoHMesh(scene, child, old_mesh, new_mesh, depth - 1);
   }
   return rebound;
 }

@@ -39,7 +39,9 @@ void AddGeoHChildId(SceneStore& scene, int parent, int object);
 // false for a mesh row below 0.
 bool IsGeoHMeshCurrent(const SceneStore& scene, int object, int mesh);
 // When the object's data is current for the old mesh, binds it to the new mesh; then the same
-// for each hierarchy child. Returns the number re-bound.
-int32_t RebindGeoHMesh(SceneStore& scene, int object, int old_mesh, int new_mesh);
+// for each hierarchy child, at most `depth` levels down (-1: as many as there are rows, which
+// only a damaged scene's loop of children reaches). Returns the number re-bound.
+int32_t RebindGeoHMesh(SceneStore& scene, int object, int old_mesh, int new_mesh,
+                       int32_t depth = -1);
 
 }  // namespace molt

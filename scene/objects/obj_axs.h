@@ -356,6 +356,10 @@ class ObjAxs {
   void DeleteChannelKeys(int32_t object, int32_t attribute, int frame, int flags, bool keep_one);
   int32_t FindChannelKey(int32_t object, int32_t attribute, int frame) const;
   Vector PathPos(int32_t object, int frame, int seed, bool* ok) const;
+  // The recursive walks over hierarchy children stop after `depth` levels: a chain of children
+  // is never longer than the rows, so only a damaged scene's loop of children reaches it.
+  int32_t DuplicateObjectAt(int32_t object, int no_descendants, int32_t depth);
+  void SetObjShotAt(int32_t object, int32_t shot, int32_t depth);
 
   SceneDocument* doc_;
 };

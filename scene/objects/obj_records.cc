@@ -188,6 +188,10 @@ int32_t ObjAxs::NewCamera() {
 }
 
 int32_t ObjAxs::DuplicateObject(int32_t o, int no_descendants) {
+  return DuplicateObjectAt(o, no_descendants, Count());
+}
+
+int32_t ObjAxs::DuplicateObjectAt(int32_t o, int no_descendants, int32_t depth) {
   if (IsCamera(o)) return o;
   SceneStore& s = *doc_;
   StringBuf name, base, fresh;
@@ -210,8 +214,8 @@ int32_t ObjAxs::DuplicateObject(int32_t o, int no_descendants) {
 
   for (Uid child_id : IdsOf(s, o, kObjChildIdsAttr)) {
     const int32_t child = FindIndexByUid(s, child_id, OBJECT, kObjUidAttr);
-    if (child < 0 || child == o) continue;
-    SetGeoHParent(s, DuplicateObject(child, 0), a);
+    if (child < 0 || child == o || depth <= 0) continue;
+    SetGeoHParent(s, DuplicateObjectAt(child, 0, depth - 1), a);
   }
   const std::vector<Uid> meshes = IdsOf(s, o, kObjMeshIdsAttr);
   int32_t first_mesh = -1, first_copy = -1;
@@ -238,7 +242,7 @@ int32_t ObjAxs::DuplicateObject(int32_t o, int no_descendants) {
   if (partner >= 0 && partner < Count() && partner != o &&
       SafeStoreInt(s, -1, OBJECT, partner, OBJ_OTHER) == o) {
     SetOther(partner, -1);
-    const int32_t partner_copy = DuplicateObject(partner, 0);
+    const int32_t partner_copy = DuplicateObjectAt(partner, 0, depth - 1);
     SetOther(partner, o);
     SetOther(a, partner_copy);
     SetOther(partner_copy, a);
@@ -246,14 +250,16 @@ int32_t ObjAxs::DuplicateObject(int32_t o, int no_descendants) {
   return a;
 }
 
-void ObjAxs::SetObjShot(int32_t object, int32_t shot) {
-  if (IsCamera(object)) return;
+void ObjAxs::SetObjShot(int32_t object, int32_t shot) { SetObjShotAt(object, shot, Count()); }
+
+void ObjAxs::SetObjShotAt(int32_t object, int32_t shot, int32_t depth) {
+  if (IsCamera(object) || depth < 0) return;
   SceneStore& s = *doc_;
   SetStoreInt(s, shot, OBJECT, object, OBJ_SHOT);
   SetStoreInt(s, CameraOfShot(s, shot), OBJECT, object, OBJ_PARENT);
   for (Uid child_id : IdsOf(s, object, kObjChildIdsAttr)) {
     const int32_t child = FindIndexByUid(s, child_id, OBJECT, kObjUidAttr);
-    if (child >= 0 && child != object) SetObjShot(child, shot);
+    if (child >= 0 && child != object) SetObjShotAt(child, shot, depth - 1);
   }
 }
 

@@ -261,5 +261,26 @@ TEST_F(ObjRecordsTest, MovingAnObjectAndItsChildrenToAnotherShot) {
   EXPECT_EQ(objects().ShotOf(0), 0);
 }
 
+TEST_F(ObjRecordsTest, ALoopOfHierarchyChildrenInADamagedSceneEndsTheWalks) {
+  int32_t a = -1, b = -1;
+  Operation("Loop", [&] {
+    objects().NewCamera();
+    a = objects().NewObject(1);
+    b = objects().NewObject(1);
+    // Each lists the other as its child, as no edit through the program can make them.
+    AddGeoHChildId(*doc_, a, b);
+    AddGeoHChildId(*doc_, b, a);
+  });
+  const int32_t rows = objects().Count();
+  Operation("Move", [&] { objects().SetObjShot(a, 1); });
+  EXPECT_EQ(objects().ShotOf(a), 1);
+  EXPECT_EQ(objects().ShotOf(b), 1);
+  int32_t copy = -1;
+  Operation("Duplicate", [&] { copy = objects().DuplicateObject(a, 0); });
+  EXPECT_GE(copy, rows);
+  EXPECT_LE(objects().Count(), 2 * rows + 1);  // bounded by the rows there were
+  EXPECT_TRUE(Checks().empty());
+}
+
 }  // namespace
 }  // namespace molt
