@@ -22,7 +22,7 @@ struct Vertex {
 
 }  // namespace
 
-int32_t RotoAxs::SplineCount() const { return scene_->GetSafeCount(SPLINE); }
+int32_t RotoAxs::SplineCount() const { return RowCount(*scene_, SPLINE); }
 
 bool RotoAxs::Locked(int32_t s) const { return SafeStoreInt(*scene_, 0, SPLINE, s, SPLINE_LOCK) != 0; }
 
@@ -105,7 +105,7 @@ void RotoAxs::DeleteSpline(int32_t s) {
   SetSplinesChanged(1);
   scene_->Delete(1, SPLINE, s);
   scene_->Delete(1, SPLINK, s);
-  const int32_t shots = scene_->GetSafeCount(SHOT);
+  const int32_t shots = RowCount(*scene_, SHOT);
   for (int32_t shot = 0; shot < shots; ++shot) {
     if (scene_->GetSafeType(SHOT, shot, SHOT_SPLINES) != DT_LIS) continue;
     for (int32_t i = 0; i < scene_->GetCount(SHOT, shot, SHOT_SPLINES);) {

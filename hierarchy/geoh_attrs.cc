@@ -104,7 +104,7 @@ bool IsGeoHMeshCurrent(const SceneStore& scene, int object, int mesh) {
 
 int32_t RebindGeoHMesh(SceneStore& scene, int object, int old_mesh, int new_mesh,
                        int32_t depth) {
-  if (depth < 0) depth = scene.GetSafeCount(OBJECT);
+  if (depth < 0) depth = RowCount(scene, OBJECT);
   int32_t rebound = 0;
   if (IsGeoHMeshCurrent(scene, object, old_mesh) &&
       SafeStoreId(scene, 0, OBJECT, object, kObjGeoHMeshAttr) != 0) {

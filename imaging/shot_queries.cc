@@ -7,7 +7,7 @@
 namespace molt {
 
 int32_t CameraOfShot(const SceneStore& scene, int shot) {
-  const int32_t objects = scene.GetSafeCount(OBJECT);
+  const int32_t objects = RowCount(scene, OBJECT);
   for (int32_t o = 0; o < objects; ++o) {
     if (SafeStoreInt(scene, -1, OBJECT, o, OBJ_SHOT) == shot &&
         SafeStoreInt(scene, -1, OBJECT, o, OBJ_PARENT) == o)
@@ -17,7 +17,7 @@ int32_t CameraOfShot(const SceneStore& scene, int shot) {
 }
 
 int32_t StereoPartnerShot(const SceneStore& scene, int shot) {
-  const int32_t shots = scene.GetSafeCount(SHOT);
+  const int32_t shots = RowCount(scene, SHOT);
   if (shot < 0 || shot >= shots) return -1;
   const int32_t eye = SafeStoreInt(scene, 0, SHOT, shot, SHOT_STEREO);
   const int32_t other = eye == 1 ? shot + 1 : eye == 2 ? shot - 1 : -1;

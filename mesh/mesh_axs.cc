@@ -42,7 +42,7 @@ void RemoveSortedId(SceneStore& scene, UniqueId id, int a0, int a1, int a2) {
   }
 }
 
-int32_t MeshAxs::Count() const { return scene_->GetSafeCount(MESH); }
+int32_t MeshAxs::Count() const { return RowCount(*scene_, MESH); }
 
 bool MeshAxs::IsLocked(int32_t mesh) const {
   return SafeStoreInt(*scene_, 0, MESH, mesh, kMeshLockedAttr) != 0;
@@ -101,7 +101,7 @@ bool MeshAxs::SetParent(int32_t mesh, int32_t object) {
   if (Refuse(mesh)) return false;
   const UniqueId id = Uid(mesh);
   const int32_t old = SafeStoreInt(*scene_, -1, MESH, mesh, MESH_PARENT);
-  const int32_t objects = scene_->GetSafeCount(OBJECT);
+  const int32_t objects = RowCount(*scene_, OBJECT);
   if (old >= 0 && old < objects) RemoveSortedId(*scene_, id, OBJECT, old, kObjMeshIdsAttr);
   if (object >= 0 && object < objects) InsertSortedId(*scene_, id, OBJECT, object, kObjMeshIdsAttr);
   SetStoreInt(*scene_, object, MESH, mesh, MESH_PARENT);
@@ -122,7 +122,7 @@ int32_t MeshAxs::Duplicate(int32_t mesh) {
       &fresh);
   SetStoreText(*scene_, fresh.Text(), MESH, copy, MESH_NAME);
   const int32_t parent = SafeStoreInt(*scene_, -1, MESH, copy, MESH_PARENT);
-  if (parent >= 0 && parent < scene_->GetSafeCount(OBJECT))
+  if (parent >= 0 && parent < RowCount(*scene_, OBJECT))
     InsertSortedId(*scene_, Uid(copy), OBJECT, parent, kObjMeshIdsAttr);
   return copy;
 }

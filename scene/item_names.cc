@@ -1,3 +1,4 @@
+#include "scene/store_values.h"
 #include "scene/item_names.h"
 
 #include <cstring>
@@ -33,7 +34,7 @@ void DuplicateBaseName(const char* name, StringBuf* base) {
 }
 
 bool RowNameExists(const SceneStore& store, int kind, int attribute, const char* name) {
-  const int32_t rows = store.GetSafeCount(kind);
+  const int32_t rows = RowCount(store, kind);
   StringBuf text;
   for (int32_t r = 0; r < rows; ++r) {
     GetStoreText(store, &text, kind, r, attribute);

@@ -86,6 +86,12 @@ inline void SetStoreTransform(SceneStore& s, const Transform& v, int a0, int a1 
   s.Set(DT_TRANSFORM, &v, sizeof(v), a0, a1, a2, a3);
 }
 
+// Rows of a node kind (a slot of the root table): 0 without a report when the root has no
+// such slot or it holds no table, as in a store that is not yet a scene.
+inline int32_t RowCount(const SceneStore& s, int kind) {
+  return s.GetSafeType(kind) == DT_NOD ? s.GetCount(kind) : 0;
+}
+
 // New empty lists with their default element.
 template <typename T>
 void NewStoreList(SceneStore& s, int32_t type, const T& def, int a0, int a1 = -1, int a2 = -1) {

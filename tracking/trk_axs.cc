@@ -32,7 +32,7 @@ static_assert(sizeof(IndPathElem) == 16);
 TrkAxs::TrkAxs(SceneStore* scene, const int32_t* active_object, const int32_t* taffy_flags)
     : scene_(scene), active_object_(active_object), taffy_flags_(taffy_flags) {}
 
-int32_t TrkAxs::TrackerCount() const { return scene_->GetSafeCount(TRACKER); }
+int32_t TrkAxs::TrackerCount() const { return RowCount(*scene_, TRACKER); }
 
 void TrkAxs::SyncCache() {
   {
@@ -74,7 +74,7 @@ void TrkAxs::RefreshSelected() {
   selected_.Clear();
   stale_ = false;
   const int32_t object = *active_object_;
-  if (object < 0 || object >= scene_->GetSafeCount(OBJECT)) return;
+  if (object < 0 || object >= RowCount(*scene_, OBJECT)) return;
   if (scene_->GetSafeType(OBJECT, object, OBJ_TRACKERS) != DT_LIS) return;
   const int32_t trackers = TrackerCount();
   const int32_t n = scene_->GetCount(OBJECT, object, OBJ_TRACKERS);
@@ -163,7 +163,7 @@ void TrkAxs::RecalcObjectZWTs(int32_t object) {
 }
 
 int32_t TrkAxs::RebuildObjectLists() {
-  const int32_t objects = scene_->GetSafeCount(OBJECT);
+  const int32_t objects = RowCount(*scene_, OBJECT);
   for (int32_t o = 0; o < objects; ++o) {
     const int32_t n = scene_->GetSafeCount(OBJECT, o, OBJ_TRACKERS);
     if (n > 0) scene_->Delete(n, OBJECT, o, OBJ_TRACKERS, 0);

@@ -38,13 +38,13 @@ void SceneDocument::SetCurrentFrame(int frame) {
 
 void SceneDocument::SyncActiveObject() {
   shot_runtimes_.Rebuild(*this);
-  const int32_t objects = GetSafeCount(OBJECT);
+  const int32_t objects = RowCount(*this, OBJECT);
   int32_t active = SafeStoreInt(*this, 0, SCENE, SCENE_ACTOBJ);
   // A stored index beyond the objects (a damaged file) is taken as the first object.
   if (active < 0 || active >= objects) active = 0;
   active_object_ = active;
   active_shot_ = objects > 0 ? SafeStoreInt(*this, 0, OBJECT, active, OBJ_SHOT) : 0;
-  if (active_shot_ < 0 || active_shot_ >= GetSafeCount(SHOT)) active_shot_ = 0;
+  if (active_shot_ < 0 || active_shot_ >= RowCount(*this, SHOT)) active_shot_ = 0;
   UseFrameNumberBase(*this, shot_runtimes_, active_shot_);
   const int32_t start = SafeStoreInt(*this, 0, SHOT, active_shot_, SHOT_START);
   const int32_t end = SafeStoreInt(*this, 0, SHOT, active_shot_, SHOT_END);
@@ -65,7 +65,7 @@ void SceneDocument::SyncActiveObject() {
 
 void SceneDocument::SetActiveObject(int32_t object) {
   // Refused before anything changes: a row that does not exist cannot become active.
-  if (!MOLT_CHECK(object >= 0 && object < GetSafeCount(OBJECT))) return;
+  if (!MOLT_CHECK(object >= 0 && object < RowCount(*this, OBJECT))) return;
   UndoPut(new SetActiveUndo(this));
   active_object_ = object;
   SetStoreInt(*this, object, SCENE, SCENE_ACTOBJ);
@@ -74,7 +74,7 @@ void SceneDocument::SetActiveObject(int32_t object) {
   play_end_ = SafeStoreInt(*this, 0, SHOT, active_shot_, SHOT_END);
   UseFrameNumberBase(*this, shot_runtimes_, active_shot_);
 
-  const int32_t trackers = GetSafeCount(TRACKER);
+  const int32_t trackers = RowCount(*this, TRACKER);
   for (int32_t t = 0; t < trackers; ++t)
     if (SafeStoreInt(*this, 0, TRACKER, t, TRACKER_ISSEL)) SetStoreInt(*this, 0, TRACKER, t, TRACKER_ISSEL);
   RaiseSelectionChangeCount();

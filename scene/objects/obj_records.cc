@@ -52,7 +52,7 @@ void EmptyList(SceneStore& s, int object, int attribute) {
 
 }  // namespace
 
-int32_t ObjAxs::Count() const { return doc_->GetSafeCount(OBJECT); }
+int32_t ObjAxs::Count() const { return RowCount(*doc_, OBJECT); }
 
 bool ObjAxs::NameExists(const char* name) const { return RowNameExists(*doc_, OBJECT, OBJ_NAME, name); }
 

@@ -204,7 +204,7 @@ void LightThing::GetName(StringBuf* out) const {
 }
 void LightThing::SetName(const char* name) { SetStoreText(*doc_, name, LITE, ItemIndex(), LITE_NAME); }
 void LightThing::Delete() {
-  if (ItemIndex() >= 0 && ItemIndex() < doc_->GetSafeCount(LITE)) doc_->Delete(1, LITE, ItemIndex());
+  if (ItemIndex() >= 0 && ItemIndex() < RowCount(*doc_, LITE)) doc_->Delete(1, LITE, ItemIndex());
 }
 int32_t LightThing::GetColor() const { return SafeStoreInt(*doc_, 0, LITE, ItemIndex(), kLiteColorAttr); }
 void LightThing::SetColor(int32_t color) { SetStoreInt(*doc_, color, LITE, ItemIndex(), kLiteColorAttr); }

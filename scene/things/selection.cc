@@ -25,7 +25,7 @@ int32_t SelMeshCount(const SceneStore& s) {
 Thing* StoredSelection(SceneDocument& doc) {
   const int32_t kind = SafeStoreInt(doc, -1, SCENE, SCENE_SELECTEDKIND);
   const int32_t code = SafeStoreInt(doc, -1, SCENE, SCENE_SELECTEDTHING);
-  auto rows = [&doc](int node_kind) { return doc.GetSafeCount(node_kind); };
+  auto rows = [&doc](int node_kind) { return RowCount(doc, node_kind); };
   switch (kind) {
     case kThingTracker:
     case kThingSeed:
@@ -90,7 +90,7 @@ void SelectThing(SceneDocument& doc, const Thing* thing) {
   const int32_t tracker = thing->TrackerIndex();
   if (tracker >= 0 && thing->Kind() == kThingTracker &&
       SafeStoreInt(doc, -1, TRACKER, tracker, TRACKER_OBJ) == doc.active_object()) {
-    const int32_t rows = doc.GetSafeCount(TRACKER);
+    const int32_t rows = RowCount(doc, TRACKER);
     for (int32_t t = 0; t < rows; ++t) {
       const int32_t want = t == tracker ? 1 : 0;
       if (SafeStoreInt(doc, 0, TRACKER, t, TRACKER_ISSEL) != want) trackers.SetSelected(t, want);

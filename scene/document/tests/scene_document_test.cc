@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "scene/document/sticky_globals.h"
+#include "scene/things/selection.h"
 #include "scene/document/tests/document_fixture.h"
 #include "scene/scene_attr_numbers.h"
 
@@ -142,6 +143,25 @@ TEST_F(DocumentTest, WindowSettingsStoresComeFromThePreferencesIntoANewScene) {
   doc_->NewScene();
   EXPECT_EQ(ProgramVuCaches().Count(), 0);
   EXPECT_EQ(doc_->GetCount(SCENE, kSceneVuCachesAttr), 0);
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+TEST_F(DocumentTest, AnEmptyDocumentAnswersWithoutFailedChecks) {
+  // Before a new scene or a load the store has no tables at all.
+  doc_->SyncActiveObject();
+  doc_->SetCurrentFrame(5);
+  EXPECT_EQ(doc_->current_frame(), 0);
+  std::unique_ptr<Thing> main(SelectionAsThing(*doc_));
+  EXPECT_FALSE(main);
+  EXPECT_EQ(SelectionItemCount(*doc_), 0);
+  EXPECT_EQ(ExaminedObject(*doc_), 0);
+  EXPECT_EQ(doc_->objects().Count(), 0);
+  EXPECT_TRUE(Checks().empty());
 }
 
 }  // namespace
