@@ -10,6 +10,7 @@
 #include "panels/view_layouts.h"
 #include "scene/pref_builder.h"
 #include "scene/pref_store.h"
+#include "scene/store_values.h"
 #include "scene/things/selection.h"
 
 namespace molt {
@@ -117,6 +118,16 @@ void SceneDocument::SetTaffyFlag(int32_t mask, int on) {
     display_.taffy_flags |= mask;
   else
     display_.taffy_flags &= ~mask;
+}
+
+void SceneDocument::StoreDisplayInPrefs() {
+  SceneStore& p = *prefs_;
+  p.SuppressUndo();
+  SetStoreInt(p, TestViewFlag(kViewShadows), 45);
+  SetStoreInt(p, TestViewFlag(kViewTrails), 76);
+  SetStoreInt(p, display_.taffy_flags, 77);
+  SetStoreInt(p, display_.float_panel, 66);
+  p.EndUndoSuppress();
 }
 
 int32_t SceneDocument::CollectCamViews(Tab<CamView*>* out) const {

@@ -145,6 +145,9 @@ class SceneDocument : public SceneStore {
   void SetViewFlag(int32_t mask, int on);
   int TestTaffyFlag(int32_t mask) const { return (display_.taffy_flags & mask) ? 1 : 0; }
   void SetTaffyFlag(int32_t mask, int on);
+  // At exit: the display settings that outlive the run go into the preferences (shadows to 45,
+  // trails to 76, taffy_flags to 77, float_panel to 66), without undo records.
+  void StoreDisplayInPrefs();
 
   // ---- Layouts and rooms (document_layouts.cc)
 

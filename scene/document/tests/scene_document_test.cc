@@ -51,6 +51,17 @@ TEST_F(DocumentTest, ViewFlagsFollowThePreferences) {
     EXPECT_EQ(doc.display().view_flags & kViewFlagsBase, kViewFlagsBase & ~0x100);
   }
   EXPECT_EQ(doc_->TestViewFlag(0x1 | 0x100000), 1);  // any one bit of the mask
+  // What outlives the run goes back into the preferences at exit.
+  doc_->SetViewFlag(kViewShadows, 1);
+  doc_->SetViewFlag(kViewTrails, 0);
+  doc_->SetTaffyFlag(0x40, 1);
+  doc_->display().float_panel = 2;
+  doc_->StoreDisplayInPrefs();
+  EXPECT_EQ(PrefInt(45), 1);
+  EXPECT_EQ(PrefInt(76), 0);
+  EXPECT_EQ(PrefInt(77) & 0x40, 0x40);
+  EXPECT_EQ(PrefInt(66), 2);
+  EXPECT_EQ(PrefStore()->Undos().Count(), 0);
   doc_->SetViewFlag(0xC162EF, 0);
   EXPECT_EQ(doc_->TestViewFlag(0xC162EF), 0);
   doc_->SetTaffyFlag(0x100, 1);
