@@ -32,6 +32,11 @@ static_assert(sizeof(GenKey) == 32, "GenKey is stored byte for byte");
 inline constexpr int32_t kKeySmooth = 0;
 inline constexpr int32_t kKeyLinear = 1;
 
+// The default element that channels are created with: the values, frame -1, a linear key.
+inline GenKey ChannelDefault(double v0, double v1 = 0, double v2 = 0) {
+  return GenKey{{v0, v1, v2}, -1, kKeyLinear};
+}
+
 // Flags of DeleteKeys, the same for every key list of the program: every key, or every key
 // from the frame on; without either, the key on the frame.
 inline constexpr int kDeleteAllKeys = 8;

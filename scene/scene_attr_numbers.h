@@ -45,4 +45,32 @@ inline constexpr int32_t SCENE_INTER_OCULAR = 60;  // double: perspective intero
 inline constexpr int32_t SCENE_VERGE_DIST = 61;    // double: perspective vergence distance
 inline constexpr int32_t SCENE_RUNTEXTURE = 62;    // int: run texture extraction after a solve
 
+// The scene's own state, selection and view settings.
+inline constexpr int32_t SCENE_NEXT_TRACKER = 0;   // int: number for the next tracker's name
+inline constexpr int32_t SCENE_SELECTEDKIND = 2;   // int: kind of the main selection, -1 none
+inline constexpr int32_t SCENE_SELECTEDTHING = 3;  // int: its code
+inline constexpr int32_t SCENE_AXES = 4;           // int: axis mode (0 Z up, 1 Y up, 2 Y up left)
+inline constexpr int32_t SCENE_ACTOBJ = 6;         // int: the active camera or moving object
+inline constexpr int32_t SCENE_CAMVUTYPE = 7;      // int
+inline constexpr int32_t SCENE_EXPFIL = 8;         // string: export file
+inline constexpr int32_t SCENE_EXPTYPE = 9;        // string: export type
+inline constexpr int32_t SCENE_SELSPLINE = 10;     // int: the selected roto spline, -1 none
+inline constexpr int32_t SCENE_CONSTRAIN = 11;     // int
+inline constexpr int32_t SCENE_VERSION = 13;       // double: release that wrote the scene
+// Spinal editing: three doubles, then an int.
+inline constexpr int32_t SCENE_SPINAL_WEIGHT = 23;
+inline constexpr int32_t SCENE_SPINAL_DRAG = 24;
+inline constexpr int32_t SCENE_SPINAL_DONE = 25;
+inline constexpr int32_t SCENE_SPINAL_UPDALL = 26;
+inline constexpr int32_t SCENE_ICONS = 38;      // table
+inline constexpr int32_t SCENE_SPLCHG = 39;     // int: roto splines changed since feature linking
+inline constexpr int32_t SCENE_LAYINFO = 40;    // table: view layout names
+inline constexpr int32_t SCENE_PANEINFO = 41;   // table: the layouts' panes
+inline constexpr int32_t SCENE_LIVEVIEW = 42;   // string: the current layout's name
+inline constexpr int32_t SCENE_SELMESH = 63;    // int list: the selected meshes, ascending
+inline constexpr int32_t SCENE_TXTR_ALTWEAK = 65;  // vector
+inline constexpr int32_t SCENE_ANIMS = 66;      // int: play range start, -1 none
+inline constexpr int32_t SCENE_ANIME = 67;      // int: play range end, -1 none
+inline constexpr int32_t SCENE_UATTR = 68;      // table: user attributes
+
 }  // namespace molt

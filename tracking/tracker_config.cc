@@ -1,0 +1,84 @@
+#include "tracking/tracker_config.h"
+
+#include "scene/object_attr_numbers.h"
+#include "scene/shot_attr_numbers.h"
+#include "scene/store_values.h"
+#include "tracking/config_store.h"
+
+namespace molt {
+namespace {
+
+enum class Target { kObjectLinkPar, kShotBlipPar };
+
+struct Override {
+  int32_t code;
+  bool integer;
+  Target target;
+  int32_t element;
+};
+
+// In the order the overrides are written.
+const Override kOverrides[] = {
+    {FourCC("mtkl"), true, Target::kObjectLinkPar, OBJ_LINKPAR_MINTRKLEN},
+    {FourCC("Mtkc"), true, Target::kObjectLinkPar, OBJ_LINKPAR_MAXTRKCNT},
+    {FourCC("mcov"), true, Target::kObjectLinkPar, OBJ_LINKPAR_MINTRKPERFRM},
+    {FourCC("sbsz"), true, Target::kShotBlipPar, 1},
+    {FourCC("sthr"), false, Target::kShotBlipPar, 3},
+    {FourCC("sdns"), false, Target::kShotBlipPar, 9},
+    {FourCC("smat"), false, Target::kShotBlipPar, 5},
+    {FourCC("smar"), false, Target::kShotBlipPar, 7},
+    {FourCC("bbsz"), true, Target::kShotBlipPar, 0},
+    {FourCC("bthr"), false, Target::kShotBlipPar, 2},
+    {FourCC("bdns"), false, Target::kShotBlipPar, 8},
+    {FourCC("bmat"), false, Target::kShotBlipPar, 4},
+    {FourCC("bmar"), false, Target::kShotBlipPar, 6},
+};
+
+// Elements of SHOT_BLIPAR that detection reads as integers; the others are doubles.
+bool BlipParamIsInt(int element) {
+  switch (element) {
+    case 0:
+    case 1:
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int32_t DefaultObjectConfigSet() { return ConfigStore::GetInt(FourCC("glob"), FourCC("dcor")); }
+
+void ApplyTrackerConfigOverrides(SceneStore& scene, int object) {
+  const int32_t set = GetStoreInt(scene, OBJECT, object, OBJ_COCO);
+  const int32_t shot = GetStoreInt(scene, OBJECT, object, OBJ_SHOT);
+  for (const Override& o : kOverrides) {
+    if (!ConfigStore::Has(set, o.code)) continue;
+    const int a0 = o.target == Target::kObjectLinkPar ? OBJECT : SHOT;
+    const int a1 = o.target == Target::kObjectLinkPar ? object : shot;
+    const int a2 = o.target == Target::kObjectLinkPar ? OBJ_LINKPAR : SHOT_BLIPAR;
+    if (o.integer)
+      SetStoreInt(scene, ConfigStore::GetInt(set, o.code), a0, a1, a2, o.element);
+    else
+      SetStoreDouble(scene, ConfigStore::GetDouble(set, o.code), a0, a1, a2, o.element);
+  }
+}
+
+void InitBlipParams(SceneStore& scene, int shot, int groups) {
+  for (int element = 0; element <= 20; ++element) {
+    const int group = element < 10 ? kBlipSpotParams : kBlipEdgeParams;
+    if (!(groups & group)) continue;
+    if (BlipParamIsInt(element))
+      SetStoreInt(scene, 0, SHOT, shot, SHOT_BLIPAR, element);
+    else
+      SetStoreDouble(scene, 0.0, SHOT, shot, SHOT_BLIPAR, element);
+  }
+}
+
+}  // namespace molt
