@@ -1,6 +1,7 @@
 // EmptyImgBuffer and BlackImgBuffer; see placeholder_buffers.h.
 #include "imaging/buffers/placeholder_buffers.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "imaging/buffers/pixel_store.h"
@@ -71,6 +72,16 @@ void EmptyImgBuffer::SetRowRGBA64(int32_t, int32_t, int32_t, const uint16_t*) {}
 void EmptyImgBuffer::SetRowRGB24(int32_t, int32_t, int32_t, const uint8_t*) {}
 int32_t EmptyImgBuffer::PixelBytes() const { return 80; }
 int32_t EmptyImgBuffer::AlphaMode() const { return -1; }
+
+double EmptyImgBuffer::AlphaAt(const double point[2]) const {
+  const double x = std::nearbyint(point[0]), y = std::nearbyint(point[1]);
+  if (!(x >= 0 && x < wid && y >= 0 && y < hei)) return 0.0;
+  return (red | green | blue) ? 1.0 : 0.0;
+}
+
+void EmptyImgBuffer::GetAlphaRow(int32_t, int32_t, int32_t n, uint8_t* row) const {
+  memset(row, (red | green | blue) ? 255 : 0, n);
+}
 int32_t EmptyImgBuffer::Is16Bit() const { return 0; }
 
 int32_t EmptyImgBuffer::GetRowGreyFloat(int32_t, int32_t, int32_t n, float* row) const {

@@ -32,6 +32,9 @@ class EmptyImgBuffer : public ImgBuffer {
   int32_t PixelBytes() const override;
   // Always -1, whatever SetAlphaMode was told.
   int32_t AlphaMode() const override;
+  // The non-black mask, as without a plane: a plane that SetAlphaMode made holds nothing.
+  double AlphaAt(const double point[2]) const override;
+  void GetAlphaRow(int32_t x, int32_t y, int32_t n, uint8_t* row) const override;
   int32_t Is16Bit() const override;
   int32_t GetRowGreyFloat(int32_t x, int32_t y, int32_t n, float* row) const override;
 

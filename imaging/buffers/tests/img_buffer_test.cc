@@ -13,7 +13,7 @@
 
 #include "imaging/buffers/colour_buffers.h"
 #include "imaging/buffers/grey_buffers.h"
-#include "imaging/buffers/tests/failed_checks.h"
+#include "imaging/test_support/failed_checks.h"
 
 namespace molt {
 namespace {
