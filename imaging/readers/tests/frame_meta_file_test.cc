@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/readers/tests/temp_folder.h"
+#include "imaging/test_support/temp_folder.h"
 
 namespace molt {
 namespace {

@@ -11,7 +11,7 @@
 #include "imaging/buffers/placeholder_buffers.h"
 #include "imaging/readers/placeholder_readers.h"
 #include "imaging/readers/reader_cache.h"
-#include "imaging/readers/tests/temp_folder.h"
+#include "imaging/test_support/temp_folder.h"
 #include "imaging/test_support/scoped_prefs.h"
 
 namespace molt {
