@@ -1,6 +1,8 @@
 // Luma and chroma blur; see luma_chroma_blur.h. Both passes are whole-row sweeps (scale and
 // multiply-add over float rows): the horizontal one over a copy of the row with its ends
-// replicated, the vertical one over the plane's rows, clamped at the top and bottom.
+// replicated, the vertical one over the plane's rows, clamped at the top and the bottom. The
+// first pass runs just far enough ahead of the second for the vertical kernels, so a frame
+// changed in place is read before it is written.
 #include "imaging/filters/luma_chroma_blur.h"
 
 #include <cmath>
@@ -16,29 +18,34 @@ namespace molt {
 
 namespace {
 
-// BT.709 luma and colour differences, and their inverse.
-constexpr float kYr = 0.2126f, kYg = 0.7152f, kYb = 0.0722f;
-constexpr float kUr = -0.09991f, kUg = -0.33609f, kUb = 0.436f;
-constexpr float kVr = 0.615f, kVg = -0.55861f, kVb = -0.05639f;
-constexpr float kUtoG = -0.21482f, kUtoB = 2.12798f;
-constexpr float kVtoR = 1.28033f, kVtoG = -0.38059f;
+struct FreeDeleter {
+  void operator()(void* p) const { free(p); }
+};
+using FloatRow = std::unique_ptr<float, FreeDeleter>;
 
 float* AlignedFloats(int64_t count) {
   size_t bytes = (static_cast<size_t>(count > 0 ? count : 1) * sizeof(float) + 63) & ~size_t{63};
   return static_cast<float*>(aligned_alloc(64, bytes));
 }
 
-struct FreeDeleter {
-  void operator()(void* p) const { free(p); }
-};
-using FloatRow = std::unique_ptr<float, FreeDeleter>;
+// The destination of the blur: a new float frame carrying src's description, or src itself.
+ImgBuffer* Destination(ImgBuffer* src, int32_t keep_source) {
+  if (!keep_source) {
+    src->MakePrivate();
+    return src;
+  }
+  ImgBuffer* dst = NewGenericFloatOrEmpty(src->Wid(), src->Hei(), src->WhiteScale(), nullptr);
+  if (src->AlphaMode() == 1) dst->SetAlphaMode(1);
+  dst->CopyMetaFrom(src);
+  return dst;
+}
 
 }  // namespace
 
 void FitIntoUnitRange(float* p) {
   float r = p[0], g = p[1], b = p[2];
   if (r < 0 || g < 0 || b < 0) {
-    const float l = kYr * r + kYg * g + kYb * b;
+    const float l = kLumaR * r + kLumaG * g + kLumaB * b;
     if (l < 0) {
       r = g = b = 0;
     } else {
@@ -51,7 +58,7 @@ void FitIntoUnitRange(float* p) {
     }
   }
   if (r > 1 || g > 1 || b > 1) {
-    float l = kYr * r + kYg * g + kYb * b;
+    float l = kLumaR * r + kLumaG * g + kLumaB * b;
     if (l > 1) {
       r /= l;
       g /= l;
@@ -69,22 +76,6 @@ void FitIntoUnitRange(float* p) {
   p[1] = g;
   p[2] = b;
 }
-
-namespace {
-
-// The destination of the blur: a new float frame carrying src's description, or src itself.
-ImgBuffer* Destination(ImgBuffer* src, int32_t keep_source) {
-  if (!keep_source) {
-    src->MakePrivate();
-    return src;
-  }
-  ImgBuffer* dst = NewGenericFloatOrEmpty(src->Wid(), src->Hei(), src->WhiteScale(), nullptr);
-  if (src->AlphaMode() == 1) dst->SetAlphaMode(1);
-  dst->CopyMetaFrom(src);
-  return dst;
-}
-
-}  // namespace
 
 void GaussianKernel(double s, Tab<float>* taps) {
   taps->Clear();
@@ -108,12 +99,14 @@ void GaussianKernel(double s, Tab<float>* taps) {
 
 // ---- BlurPlane
 
-bool BlurPlane::Init(int32_t width, int32_t height, const Tab<float>& horizontal) {
+bool BlurPlane::Init(int32_t width, int32_t height, int32_t ring_rows,
+                     const Tab<float>& horizontal) {
   width_ = width;
   height_ = height;
+  ring_ = ring_rows > 0 ? ring_rows : 1;
   radius_ = horizontal.Count() / 2;
   stride_ = (width + 15) & ~15;
-  plane_ = AlignedFloats(static_cast<int64_t>(stride_) * height);
+  plane_ = AlignedFloats(static_cast<int64_t>(stride_) * ring_);
   padded_ = AlignedFloats(static_cast<int64_t>(width) + 2 * radius_);
   accum_ = AlignedFloats(width);
   kernel_centre_ = horizontal.Data() + radius_;
@@ -141,22 +134,23 @@ void BlurPlane::BlurRow(int32_t y) {
   memcpy(row, accum_, sizeof(float) * w);
 }
 
-void BlurPlane::AccumulateColumn(int32_t y, const float* kernel, int32_t count, float* rgb,
-                                 float cr, float cg, float cb) {
-  const int32_t r = count / 2, w = width_;
-  const float* centre = kernel + r;
-  ScaleF32(accum_, centre[0], Row(y), w);
-  for (int32_t j = 1; j <= r; ++j) {
-    const int32_t above = y - j > 0 ? y - j : 0;
-    const int32_t below = y + j < height_ - 1 ? y + j : height_ - 1;
-    AxpyPairF32(accum_, centre[j], Row(above), Row(below), w);
+void BlurPlane::AccumulateColumn(int32_t y, const float* kernel, int32_t count, float* r,
+                                 float* g, float* b, float cr, float cg, float cb) {
+  const int32_t reach = count / 2, w = width_;
+  const float* centre = kernel + reach;
+  const float* column = Row(y);
+  if (reach > 0) {
+    ScaleF32(accum_, centre[0], Row(y), w);
+    for (int32_t j = 1; j <= reach; ++j) {
+      const int32_t above = y - j > 0 ? y - j : 0;
+      const int32_t below = y + j < height_ - 1 ? y + j : height_ - 1;
+      AxpyPairF32(accum_, centre[j], Row(above), Row(below), w);
+    }
+    column = accum_;
   }
-  for (int32_t x = 0; x < w; ++x) {
-    const float a = accum_[x];
-    rgb[3 * x] += a * cr;
-    rgb[3 * x + 1] += a * cg;
-    rgb[3 * x + 2] += a * cb;
-  }
+  AxpyF32(r, cr, column, w);
+  AxpyF32(g, cg, column, w);
+  AxpyF32(b, cb, column, w);
 }
 
 // ---- LumaChromaBlur
@@ -177,57 +171,43 @@ ImgBuffer* LumaChromaBlur(ImgBuffer* src, double lumaWidth, double chromaWidth,
   ImgBuffer* dst = Destination(src, keepSource);
   if (w <= 0 || h <= 0) return dst;
 
+  // The first pass runs `ahead` rows in front of the second; the ring holds what the vertical
+  // kernels reach on both sides.
+  const int32_t ahead = (luma_v.Count() > chroma_v.Count() ? luma_v.Count() : chroma_v.Count()) / 2;
+  const int32_t ring = 2 * ahead + 1 < h ? 2 * ahead + 1 : h;
   BlurPlane y_plane, u_plane, v_plane;
   FloatRow rgb(AlignedFloats(3 * static_cast<int64_t>(w)));
+  FloatRow planar(AlignedFloats(3 * static_cast<int64_t>((w + 15) & ~15)));
+  if (!y_plane.Init(w, h, ring, luma_h) || !u_plane.Init(w, h, ring, chroma_h) ||
+      !v_plane.Init(w, h, ring, chroma_h) || !rgb || !planar)
+    return dst;  // no memory for the planes: the frame stays unblurred
+  float* const p = rgb.get();
+  float* const red = planar.get();
+  float* const green = red + ((w + 15) & ~15);
+  float* const blue = green + ((w + 15) & ~15);
   std::unique_ptr<uint8_t[]> alpha;
-  const bool planes = y_plane.Init(w, h, luma_h) && u_plane.Init(w, h, chroma_h) &&
-                      v_plane.Init(w, h, chroma_h) && rgb;
-  if (!planes) return dst;  // no memory for the planes: the frame stays unblurred
-  if (keepSource && src->AlphaMode() == 1 && dst->AlphaMode() == 1)
-    alpha.reset(new uint8_t[w]);
+  if (keepSource && src->AlphaMode() == 1 && dst->AlphaMode() == 1) alpha.reset(new uint8_t[w]);
 
-  // First pass: split every row into the planes and blur it horizontally.
-  float* p = rgb.get();
+  int32_t split = 0;  // rows through the first pass
   for (int32_t y = 0; y < h; ++y) {
-    src->GetRowFloat(0, y, w, p);
-    float* yr = y_plane.Row(y);
-    float* ur = u_plane.Row(y);
-    float* vr = v_plane.Row(y);
-    for (int32_t x = 0; x < w; ++x) {
-      const float r = p[3 * x], g = p[3 * x + 1], b = p[3 * x + 2];
-      yr[x] = kYr * r + kYg * g + kYb * b;
-      ur[x] = kUr * r + kUg * g + kUb * b;
-      vr[x] = kVr * r + kVg * g + kVb * b;
-    }
-    if (luma_h.Count() > 1) y_plane.BlurRow(y);
-    if (chroma_h.Count() > 1) {
-      u_plane.BlurRow(y);
-      v_plane.BlurRow(y);
-    }
-  }
-
-  // Second pass: blur vertically, recombine, fit, write.
-  for (int32_t y = 0; y < h; ++y) {
-    memset(p, 0, sizeof(float) * 3 * w);
-    if (luma_v.Count() < 2) {
-      const float* yr = y_plane.Row(y);
-      for (int32_t x = 0; x < w; ++x) p[3 * x] += yr[x], p[3 * x + 1] += yr[x], p[3 * x + 2] += yr[x];
-    } else {
-      y_plane.AccumulateColumn(y, luma_v.Data(), luma_v.Count(), p, 1, 1, 1);
-    }
-    if (chroma_v.Count() < 2) {
-      const float* ur = u_plane.Row(y);
-      const float* vr = v_plane.Row(y);
-      for (int32_t x = 0; x < w; ++x) {
-        p[3 * x + 1] += ur[x] * kUtoG;
-        p[3 * x + 2] += ur[x] * kUtoB;
-        p[3 * x] += vr[x] * kVtoR;
-        p[3 * x + 1] += vr[x] * kVtoG;
+    // First pass: split rows into the planes and blur them horizontally.
+    for (; split < h && split <= y + ahead; ++split) {
+      src->GetRowFloat(0, split, w, p);
+      SplitYuv(p, y_plane.Row(split), u_plane.Row(split), v_plane.Row(split), w);
+      if (luma_h.Count() > 1) y_plane.BlurRow(split);
+      if (chroma_h.Count() > 1) {
+        u_plane.BlurRow(split);
+        v_plane.BlurRow(split);
       }
-    } else {
-      u_plane.AccumulateColumn(y, chroma_v.Data(), chroma_v.Count(), p, 0, kUtoG, kUtoB);
-      v_plane.AccumulateColumn(y, chroma_v.Data(), chroma_v.Count(), p, kVtoR, kVtoG, 0);
     }
+    // Second pass: blur vertically, recombine, fit, write.
+    memset(red, 0, sizeof(float) * 3 * ((w + 15) & ~15));
+    y_plane.AccumulateColumn(y, luma_v.Data(), luma_v.Count(), red, green, blue, 1, 1, 1);
+    u_plane.AccumulateColumn(y, chroma_v.Data(), chroma_v.Count(), red, green, blue, 0, kUToG,
+                             kUToB);
+    v_plane.AccumulateColumn(y, chroma_v.Data(), chroma_v.Count(), red, green, blue, kVToR,
+                             kVToG, 0);
+    InterleaveRgb(red, green, blue, p, w);
     if (fit)
       for (int32_t x = 0; x < w; ++x) FitIntoUnitRange(p + 3 * x);
     dst->SetRowFloat(0, y, w, p);

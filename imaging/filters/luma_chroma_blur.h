@@ -30,26 +30,30 @@ void GaussianKernel(double s, Tab<float>* taps);
 // and desaturated until no component exceeds 1.
 void FitIntoUnitRange(float rgb[3]);
 
-// One plane (Y, U or V) of the blur: rows of floats padded to 16, the horizontal kernel, and
-// aligned scratch rows.
+// One plane (Y, U or V) of the blur. Its rows live in a ring of a few rows (row y in slot
+// y mod the ring's size): the vertical pass of an output row needs only the rows within its
+// kernel's reach, so the planes stay small and in cache however large the frame is. Rows are
+// padded to 16 floats; the scratch rows are aligned to 64 bytes.
 class BlurPlane {
  public:
   // False when the memory cannot be had.
-  bool Init(int32_t width, int32_t height, const Tab<float>& horizontal);
+  bool Init(int32_t width, int32_t height, int32_t ring_rows, const Tab<float>& horizontal);
   ~BlurPlane();
 
-  float* Row(int32_t y) { return plane_ + static_cast<int64_t>(y) * stride_; }
-  // Blurs row y in place with the horizontal kernel, its ends replicated.
+  float* Row(int32_t y) { return plane_ + static_cast<int64_t>(y % ring_) * stride_; }
+  // Blurs row y in place with the horizontal kernel, the row's ends replicated.
   void BlurRow(int32_t y);
-  // Row y blurred vertically with `kernel` (count taps, count odd; rows beyond the ends
-  // replicated), added to the R, G, B row with the coefficients cR, cG, cB.
-  void AccumulateColumn(int32_t y, const float* kernel, int32_t count, float* rgb, float cr,
-                        float cg, float cb);
+  // Row y blurred vertically with `kernel` (count taps, count odd; rows beyond the top and the
+  // bottom of the plane replicated; the rows within reach must be in the ring), added to the
+  // planar R, G, B rows with the coefficients cr, cg, cb.
+  void AccumulateColumn(int32_t y, const float* kernel, int32_t count, float* r, float* g,
+                        float* b, float cr, float cg, float cb);
 
  private:
   int32_t radius_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
+  int32_t ring_ = 1;
   int32_t stride_ = 0;
   float* plane_ = nullptr;
   const float* kernel_centre_ = nullptr;

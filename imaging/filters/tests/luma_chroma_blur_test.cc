@@ -11,6 +11,7 @@
 
 #include "imaging/buffers/colour_buffers.h"
 #include "imaging/buffers/half_buffers.h"
+#include "imaging/filters/blur_rows.h"
 
 namespace molt {
 namespace {
@@ -182,6 +183,32 @@ TEST(LumaChromaBlurTest, KeepSourceLeavesItAlone) {
     src.GetRowRGB24(0, y, 6, a);
     before->GetRowRGB24(0, y, 6, b);
     EXPECT_EQ(std::vector<uint8_t>(a, a + 18), std::vector<uint8_t>(b, b + 18));
+  }
+}
+
+TEST(BlurRowsTest, SplitAndInterleaveMatchTheScalarFormulas) {
+  for (int n = 0; n <= 40; ++n) {
+    std::vector<float> rgb(3 * n), y(n + 1, -9), u(n + 1, -9), v(n + 1, -9);
+    for (int i = 0; i < 3 * n; ++i) rgb[i] = 0.013f * i * (i % 5) - 0.7f;
+    SplitYuv(rgb.data(), y.data(), u.data(), v.data(), n);
+    for (int i = 0; i < n; ++i) {
+      const float r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+      ASSERT_EQ(y[i], kLumaR * r + kLumaG * g + kLumaB * b) << n << " " << i;
+      ASSERT_EQ(u[i], kUR * r + kUG * g + kUB * b);
+      ASSERT_EQ(v[i], kVR * r + kVG * g + kVB * b);
+    }
+    EXPECT_EQ(y[n], -9.0f);
+    std::vector<float> back(3 * n + 1, -9);
+    InterleaveRgb(y.data(), u.data(), v.data(), back.data(), n);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(back[3 * i], y[i]);
+      ASSERT_EQ(back[3 * i + 1], u[i]);
+      ASSERT_EQ(back[3 * i + 2], v[i]);
+    }
+    EXPECT_EQ(back[3 * n], -9.0f);
+    std::vector<float> acc(n, 1.0f), a(n, 2.0f), b(n, 3.0f);
+    AxpyPairF32(acc.data(), 0.5f, a.data(), b.data(), n);
+    for (float x : acc) ASSERT_EQ(x, (1.0f + 0.5f * 2.0f) + 0.5f * 3.0f);
   }
 }
 
