@@ -1,14 +1,17 @@
-// GenericHalf and MonoHalf; see half_buffers.h. Conversions that are not plain copies or table
-// lookups run in chunks through a float row on the stack: halves to floats and then the float
-// kernels of pixel_rows.h, or the other way round. That gives the same values as converting
-// one sample at a time (rule 5 applied to the single-precision product) and lets both halves of
-// the work run in bulk.
+// GenericHalf and MonoHalf; see half_buffers.h. Conversions that are not plain copies run in
+// chunks through a float row on the stack: halves to floats and then the float kernels of
+// pixel_rows.h, or the other way round. That gives the same values as converting one sample at
+// a time (rule 5 applied to the single-precision product) and lets both halves of the work run
+// in bulk. The 8-bit reads look their samples up in tab8, except on the F16C path, where the
+// table's own rule (the exact half value times 255 x white, rule 4) is computed in bulk
+// instead: the same bytes, without a table lookup per sample.
 #include "imaging/buffers/half_buffers.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "imaging/buffers/half_convert.h"
+#include "imaging/buffers/half_convert_f16c.h"
 #include "imaging/buffers/pixel_rows.h"
 #include "imaging/buffers/pixel_store.h"
 
@@ -109,6 +112,10 @@ void GenericHalf::SetRowRGBA64(int32_t x, int32_t y, int32_t n, const uint16_t* 
 
 void GenericHalf::GetRowRGB24(int32_t x, int32_t y, int32_t n, uint8_t* row) const {
   const uint16_t* src = At(x, y);
+  if (HalfUsesF16c()) {
+    HalfRgbToBgr8F16c(src, row, n, 255.0f * white);
+    return;
+  }
   const uint8_t* t = tab8;
   for (int32_t i = 0; i < n; ++i) {
     row[3 * i] = t[src[3 * i + 2]];
@@ -217,6 +224,15 @@ void MonoHalf::SetRowRGBA64(int32_t x, int32_t y, int32_t n, const uint16_t* row
 
 void MonoHalf::GetRowRGB24(int32_t x, int32_t y, int32_t n, uint8_t* row) const {
   const uint16_t* src = At(x, y);
+  if (HalfUsesF16c()) {
+    const float scale = 255.0f * white;
+    float f[kChunk];
+    InChunks(n, [&](int32_t done, int32_t m) {
+      HalfToFloatRow(src + done, f, m);
+      GreyFToBgr8(f, row + 3 * done, m, scale);
+    });
+    return;
+  }
   const uint8_t* t = tab8;
   for (int32_t i = 0; i < n; ++i) row[3 * i] = row[3 * i + 1] = row[3 * i + 2] = t[src[i]];
 }
@@ -264,6 +280,10 @@ int32_t MonoHalf::GetRowGrey16(int32_t x, int32_t y, int32_t n, uint16_t* row) c
 
 int32_t MonoHalf::GetRowGrey8(int32_t x, int32_t y, int32_t n, uint8_t* row) const {
   const uint16_t* src = At(x, y);
+  if (HalfUsesF16c()) {
+    HalfToU8F16c(src, row, n, 255.0f * white);
+    return 1;
+  }
   const uint8_t* t = tab8;
   for (int32_t i = 0; i < n; ++i) row[i] = t[src[i]];
   return 1;

@@ -90,6 +90,13 @@ void U8ToF(const uint8_t* __restrict src, float* __restrict dst, int32_t count, 
 void FToU8(const float* __restrict src, uint8_t* __restrict dst, int32_t count, float scale) {
   const __m256 vs = _mm256_set1_ps(scale), vm = _mm256_set1_ps(255.0f);
   int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m256i a = Round8(_mm256_loadu_ps(src + i), vs, vm);
+    __m256i b = Round8(_mm256_loadu_ps(src + i + 8), vs, vm);
+    __m128i wa = _mm_packs_epi32(_mm256_castsi256_si128(a), _mm256_extractf128_si256(a, 1));
+    __m128i wb = _mm_packs_epi32(_mm256_castsi256_si128(b), _mm256_extractf128_si256(b, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(wa, wb));
+  }
   for (; i + 8 <= count; i += 8)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), Round8To8(src + i, vs, vm));
   for (; i < count; ++i) dst[i] = static_cast<uint8_t>(Round(src[i], scale, 255.0f));

@@ -181,6 +181,32 @@ TEST(HalfTest, HalfBufferRows) {
   });
 }
 
+TEST(HalfTest, EightBitReadsAreTheTableOnBothPaths) {
+  // Every half bit pattern, read as bytes from a grey and a colour buffer of an odd white scale.
+  const float white = 0.7f;
+  std::unique_ptr<uint8_t, decltype(&free)> table(BuildHalfTo8Table(white), &free);
+  std::vector<uint16_t> all(65536);
+  for (int i = 0; i < 65536; ++i) all[i] = static_cast<uint16_t>(i);
+  MonoHalf grey(65536, 1, white, all.data());
+  GenericHalf colour(65536 / 4, 4, white, nullptr);
+  for (int y = 0; y < 4; ++y) colour.SetRowHalf(0, y, 65536 / 12, all.data() + y * 12288);
+  OnEachPath([&] {
+    std::vector<uint8_t> g8(65536), bgr(3 * 65536);
+    grey.GetRowGrey8(0, 0, 65536, g8.data());
+    grey.GetRowRGB24(0, 0, 65536, bgr.data());
+    for (int i = 0; i < 65536; ++i) {
+      ASSERT_EQ(g8[i], table.get()[i]) << i;
+      ASSERT_EQ(bgr[3 * i + 1], table.get()[i]) << i;
+    }
+    for (int y = 0; y < 4; ++y) {
+      colour.GetRowRGB24(0, y, 65536 / 12, bgr.data());
+      for (int i = 0; i < 65536 / 12; ++i)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(bgr[3 * i + c], table.get()[all[y * 12288 + 3 * i + 2 - c]]) << y << " " << i;
+    }
+  });
+}
+
 TEST(HalfTest, WhiteScaleTables) {
   GenericHalf image(2, 2, 3.0f, nullptr);
   EXPECT_NE(image.Tab8(), SharedHalfTo8Table());
