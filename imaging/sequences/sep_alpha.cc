@@ -310,24 +310,26 @@ bool SepAlpha::ApplyToFrame(ImgBuffer* frame, int32_t index, const StringBuf& ma
 }
 
 bool SepAlpha::ScanFolder(int32_t kind) {
-  StringBuf pattern;
+  // The pattern is prefix*suffix (kinds 1 and 3) or the prefix with its number replaced by *
+  // (kind 2). It is split at that '*' (not at a '*' the names themselves may hold) into the
+  // folder, the text before the star and the text after it.
+  StringBuf head, tail;
   if (kind == 2) {
-    pattern.Assign(Replace(prefix, alphaNumberPos, alphaDigits, "*"));
+    head.AssignMid(prefix, 0, alphaNumberPos);
+    tail.AssignMid(prefix, alphaNumberPos + alphaDigits, -1);
   } else {
-    pattern.Assign(prefix);
-    pattern.AppendChar('*');
-    pattern.Append(suffix);
+    head.Assign(prefix);
+    tail.Assign(suffix);
   }
-  StringBuf drive, folder, name, ext;
-  pattern.SplitPath(&drive, &folder, &name, &ext);
-  StringBuf file_part(name);
-  file_part.Append(ext);
-  const char* star = strchr(file_part.Text(), '*');
   highestNumber = 0;
   highestText.Clear();
-  if (!star) return false;
-  const std::string before(file_part.Text(), star - file_part.Text());
-  const std::string after(star + 1);
+  StringBuf drive, folder;
+  head.SplitPath(&drive, &folder, nullptr, nullptr);
+  const int32_t folder_end = drive.Length() + folder.Length();
+  for (int32_t i = 0; i < tail.Length(); ++i)
+    if (tail.Text()[i] == '/' || tail.Text()[i] == '\\') return false;  // the star is in a folder
+  const std::string before(head.Text() + folder_end, head.Length() - folder_end);
+  const std::string after(tail.Text(), tail.Length());
   StringBuf where(drive);
   where.Append(folder);
   bool any = false;

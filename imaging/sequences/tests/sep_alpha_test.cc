@@ -104,6 +104,16 @@ TEST_F(SepAlphaTest, NamingVariantsOfTheSuffix) {
   EXPECT_FALSE(none.SetUp(kIflReaderType, StringBuf(), StringBuf()));
 }
 
+TEST_F(SepAlphaTest, NamesHoldingAStar) {
+  Touch("we*ird_alpha0001.png");
+  Touch("we*ird_alpha0002.png");
+  Touch("weXird_alpha0009.png");  // matches only a pattern split at the name's own star
+  SepAlpha sa;
+  ASSERT_TRUE(sa.SetUpFromName(Path("we*ird0001.jpg"), StringBuf()));
+  EXPECT_EQ(sa.highestNumber, 2);
+  EXPECT_EQ(AlphaFor(sa, 5, "we*ird0005.jpg"), "we*ird_alpha0002.png");
+}
+
 TEST_F(SepAlphaTest, ExplicitAlphaSequence) {
   Touch("matte_07.png");
   Touch("matte_08.png");
