@@ -2,9 +2,8 @@
 // limit of a plain memcpy. Every benchmark counts the bytes it reads plus the bytes it writes,
 // so the bytes_per_second of a conversion and of the memcpy of its larger side compare directly.
 // The half conversions are also run against OpenEXR's own half type.
-#include <benchmark/benchmark.h>
-
 #include <Imath/half.h>
+#include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <functional>
@@ -51,7 +50,9 @@ void BM_Memcpy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_Memcpy)->ArgName("bytes_per_px")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(6)->Arg(8)->Arg(12)
+BENCHMARK(BM_Memcpy)
+    ->ArgNames({"bytes_per_px"})
+    ->ArgsProduct({{1, 2, 3, 4, 6, 8, 12}})
     ->Unit(benchmark::kMillisecond);
 
 // A conversion: the buffer, the row operation, and the bytes per pixel of the row format.
@@ -77,11 +78,11 @@ void RunConversion(benchmark::State& state, const Conversion& c) {
   state.SetBytesProcessed(state.iterations() * kPixels * (c.storage_bytes + c.row_bytes));
 }
 
-#define CONVERSION(name, maker, storage, row_bytes, body)                                 \
-  void BM_##name(benchmark::State& state) {                                               \
-    RunConversion(state, {[] { return static_cast<ImgBuffer*>(maker); },                  \
+#define CONVERSION(name, maker, storage, row_bytes, body)                                       \
+  void BM_##name(benchmark::State& state) {                                                     \
+    RunConversion(state, {[] { return static_cast<ImgBuffer*>(maker); },                        \
                           [](ImgBuffer* b, int32_t y, void* r) { body; }, storage, row_bytes}); \
-  }                                                                                       \
+  }                                                                                             \
   BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)
 
 // Widening (the row is larger than the storage) and narrowing, colour and grey.

@@ -4,11 +4,10 @@
 // matching sigma (s / sqrt 2, since our weights are exp(-(d/s)^2)), with replicated borders.
 #include <benchmark/benchmark.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <cmath>
 #include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <random>
 
 #include "imaging/buffers/colour_buffers.h"
@@ -47,7 +46,11 @@ void BM_OpenCvGaussianBlur(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_OpenCvGaussianBlur)->ArgName("width_x10")->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvGaussianBlur)
+    ->ArgName("width_x10")
+    ->Arg(10)
+    ->Arg(30)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace molt

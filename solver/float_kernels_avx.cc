@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
-#include "solver/float_kernels.h"
-
 #include "foundation/avx_target_begin.h"
+#include "solver/float_kernels.h"
 
 namespace molt {
 
@@ -25,7 +24,8 @@ void AxpyF32(float* dst, float a, const float* src, int64_t n) {
   const __m256 va = _mm256_set1_ps(a);
   int64_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    __m256 d0 = _mm256_add_ps(_mm256_loadu_ps(dst + i), _mm256_mul_ps(va, _mm256_loadu_ps(src + i)));
+    __m256 d0 =
+        _mm256_add_ps(_mm256_loadu_ps(dst + i), _mm256_mul_ps(va, _mm256_loadu_ps(src + i)));
     __m256 d1 = _mm256_add_ps(_mm256_loadu_ps(dst + i + 8),
                               _mm256_mul_ps(va, _mm256_loadu_ps(src + i + 8)));
     _mm256_storeu_ps(dst + i, d0);

@@ -108,17 +108,33 @@ ImgBuffer* NewImgBufferAlias(ImgBuffer* src) {
   ImgBuffer* view = nullptr;
   if (access.channels == 3) {
     switch (access.sampleType) {
-      case kDepth8: view = NewGeneric24OrEmpty(w, h, static_cast<uint8_t*>(pixels)); break;
-      case kDepth16: view = NewGeneric48OrEmpty(w, h, static_cast<uint16_t*>(pixels)); break;
-      case kDepthHalf: view = NewGenericHalfOrEmpty(w, h, white, static_cast<uint16_t*>(pixels)); break;
-      case kDepthFloat: view = NewGenericFloatOrEmpty(w, h, white, static_cast<float*>(pixels)); break;
+      case kDepth8:
+        view = NewGeneric24OrEmpty(w, h, static_cast<uint8_t*>(pixels));
+        break;
+      case kDepth16:
+        view = NewGeneric48OrEmpty(w, h, static_cast<uint16_t*>(pixels));
+        break;
+      case kDepthHalf:
+        view = NewGenericHalfOrEmpty(w, h, white, static_cast<uint16_t*>(pixels));
+        break;
+      case kDepthFloat:
+        view = NewGenericFloatOrEmpty(w, h, white, static_cast<float*>(pixels));
+        break;
     }
   } else if (access.channels == 1) {
     switch (access.sampleType) {
-      case kDepth8: view = NewMono24OrEmpty(w, h, static_cast<uint8_t*>(pixels)); break;
-      case kDepth16: view = NewMono48OrEmpty(w, h, static_cast<uint16_t*>(pixels)); break;
-      case kDepthHalf: view = NewMonoHalfOrEmpty(w, h, white, static_cast<uint16_t*>(pixels)); break;
-      case kDepthFloat: view = NewMonoFloatOrEmpty(w, h, white, static_cast<float*>(pixels)); break;
+      case kDepth8:
+        view = NewMono24OrEmpty(w, h, static_cast<uint8_t*>(pixels));
+        break;
+      case kDepth16:
+        view = NewMono48OrEmpty(w, h, static_cast<uint16_t*>(pixels));
+        break;
+      case kDepthHalf:
+        view = NewMonoHalfOrEmpty(w, h, white, static_cast<uint16_t*>(pixels));
+        break;
+      case kDepthFloat:
+        view = NewMonoFloatOrEmpty(w, h, white, static_cast<float*>(pixels));
+        break;
     }
   }
   if (!view) return nullptr;

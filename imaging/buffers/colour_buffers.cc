@@ -33,9 +33,7 @@ void Generic24::MakePrivate() {
   MakeAlphaPrivate();
 }
 
-ImgBuffer* Generic24::Clone() const {
-  return FinishClone(*this, new Generic24(wid, hei, pixels));
-}
+ImgBuffer* Generic24::Clone() const { return FinishClone(*this, new Generic24(wid, hei, pixels)); }
 
 void Generic24::GetRowFloat(int32_t x, int32_t y, int32_t n, float* row) const {
   Bgr8ToRgbF(At(x, y), row, n, 1.0f / 255.0f);
@@ -83,9 +81,7 @@ void Generic48::MakePrivate() {
   MakeAlphaPrivate();
 }
 
-ImgBuffer* Generic48::Clone() const {
-  return FinishClone(*this, new Generic48(wid, hei, pixels));
-}
+ImgBuffer* Generic48::Clone() const { return FinishClone(*this, new Generic48(wid, hei, pixels)); }
 
 void Generic48::GetRow16(int32_t x, int32_t y, int32_t n, uint16_t* row) const {
   memcpy(row, At(x, y), 6 * static_cast<size_t>(n));
@@ -128,10 +124,9 @@ GenericFloat::GenericFloat(int32_t width, int32_t height, float white_scale, flo
 
 GenericFloat::~GenericFloat() { GiveBackSamples(pixels, ownsPixels, kSlot, stride, hei, 4); }
 
-int32_t GenericFloat::GetPixelAccess(PixelAccess* access, void** pixels_out,
-                                     uint8_t** alpha_out) {
-  return FillPixelAccess(access, pixels_out, alpha_out, kDepthFloat, 4, 3, wid, hei, stride,
-                         pixels, alpha);
+int32_t GenericFloat::GetPixelAccess(PixelAccess* access, void** pixels_out, uint8_t** alpha_out) {
+  return FillPixelAccess(access, pixels_out, alpha_out, kDepthFloat, 4, 3, wid, hei, stride, pixels,
+                         alpha);
 }
 
 void GenericFloat::MakePrivate() {

@@ -161,8 +161,8 @@ MonoFloat::MonoFloat(int32_t width, int32_t height, float white_scale, float* me
 MonoFloat::~MonoFloat() { GiveBackSamples(pixels, ownsPixels, kSlot, stride, hei, 4); }
 
 int32_t MonoFloat::GetPixelAccess(PixelAccess* access, void** pixels_out, uint8_t** alpha_out) {
-  return FillPixelAccess(access, pixels_out, alpha_out, kDepthFloat, 4, 1, wid, hei, stride,
-                         pixels, alpha);
+  return FillPixelAccess(access, pixels_out, alpha_out, kDepthFloat, 4, 1, wid, hei, stride, pixels,
+                         alpha);
 }
 
 void MonoFloat::MakePrivate() {

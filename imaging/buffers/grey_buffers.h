@@ -76,9 +76,7 @@ class Mono48 : public ImgBuffer {
   bool OwnsPixels() const { return ownsPixels != 0; }
 
  private:
-  uint16_t* At(int32_t x, int32_t y) const {
-    return pixels + static_cast<int64_t>(y) * stride + x;
-  }
+  uint16_t* At(int32_t x, int32_t y) const { return pixels + static_cast<int64_t>(y) * stride + x; }
 
   uint16_t* pixels;
   int32_t stride;  // samples

@@ -34,7 +34,8 @@ void FreeTable(uint8_t* table) {
 // Runs body(done, m) over the row in chunks of kChunk pixels.
 template <class Body>
 void InChunks(int32_t n, Body body) {
-  for (int32_t done = 0; done < n; done += kChunk) body(done, n - done < kChunk ? n - done : kChunk);
+  for (int32_t done = 0; done < n; done += kChunk)
+    body(done, n - done < kChunk ? n - done : kChunk);
 }
 
 // Sample memory for a half buffer, refused (null, parked back) when its table cannot be had.
@@ -64,8 +65,8 @@ GenericHalf::~GenericHalf() {
 }
 
 int32_t GenericHalf::GetPixelAccess(PixelAccess* access, void** pixels_out, uint8_t** alpha_out) {
-  return FillPixelAccess(access, pixels_out, alpha_out, kDepthHalf, 2, 3, wid, hei, stride,
-                         pixels, alpha);
+  return FillPixelAccess(access, pixels_out, alpha_out, kDepthHalf, 2, 3, wid, hei, stride, pixels,
+                         alpha);
 }
 
 void GenericHalf::MakePrivate() {
@@ -171,8 +172,8 @@ MonoHalf::~MonoHalf() {
 }
 
 int32_t MonoHalf::GetPixelAccess(PixelAccess* access, void** pixels_out, uint8_t** alpha_out) {
-  return FillPixelAccess(access, pixels_out, alpha_out, kDepthHalf, 2, 1, wid, hei, stride,
-                         pixels, alpha);
+  return FillPixelAccess(access, pixels_out, alpha_out, kDepthHalf, 2, 1, wid, hei, stride, pixels,
+                         alpha);
 }
 
 void MonoHalf::MakePrivate() {

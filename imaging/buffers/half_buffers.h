@@ -87,9 +87,7 @@ class MonoHalf : public ImgBuffer {
   const uint8_t* Tab8() const { return tab8; }
 
  private:
-  uint16_t* At(int32_t x, int32_t y) const {
-    return pixels + static_cast<int64_t>(y) * stride + x;
-  }
+  uint16_t* At(int32_t x, int32_t y) const { return pixels + static_cast<int64_t>(y) * stride + x; }
 
   uint16_t* pixels;
   int32_t stride;  // samples

@@ -57,9 +57,7 @@ void ResetHalfPathForTest() { g_forced_path.store(-1, std::memory_order_relaxed)
 
 float HalfToFloat(uint16_t h) { return HalfUsesF16c() ? HalfToFloatF16c(h) : TableHalfToFloat(h); }
 
-uint16_t FloatToHalf(float f) {
-  return HalfUsesF16c() ? FloatToHalfF16c(f) : TableFloatToHalf(f);
-}
+uint16_t FloatToHalf(float f) { return HalfUsesF16c() ? FloatToHalfF16c(f) : TableFloatToHalf(f); }
 
 void HalfToFloatRow(const uint16_t* src, float* dst, int32_t n) {
   if (HalfUsesF16c()) {
@@ -116,7 +114,8 @@ uint8_t* BuildHalfTo8Table(float white) {
   if (!table) return nullptr;
   const float scale = 255.0f * white;
   for (int32_t h = 0; h < 65536; ++h)
-    table[h] = static_cast<uint8_t>(FloatToInt(TableHalfToFloat(static_cast<uint16_t>(h)), scale, 255.0f));
+    table[h] =
+        static_cast<uint8_t>(FloatToInt(TableHalfToFloat(static_cast<uint16_t>(h)), scale, 255.0f));
   return table;
 }
 

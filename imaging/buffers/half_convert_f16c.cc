@@ -92,7 +92,8 @@ void HalfRgbToBgr8F16c(const uint16_t* src, uint8_t* dst, int32_t n, float scale
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const uint16_t* s = src + 3 * i;
-    __m128i a = _mm_unpacklo_epi64(Round8To8(Load8Halves(s), vs), Round8To8(Load8Halves(s + 8), vs));
+    __m128i a =
+        _mm_unpacklo_epi64(Round8To8(Load8Halves(s), vs), Round8To8(Load8Halves(s + 8), vs));
     __m128i c = Round8To8(Load8Halves(s + 16), vs);
     __m128i w = _mm_alignr_epi8(c, a, 8);
     uint8_t* d = dst + 3 * i;

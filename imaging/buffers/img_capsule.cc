@@ -133,7 +133,8 @@ void ImgCapsule::GetAlphaRow(int32_t x, int32_t y, int32_t n, uint8_t* row) cons
 void ImgCapsule::SetAlphaRowFromRGBA(int32_t x, int32_t y, int32_t n, const uint8_t* src) {
   Span s;
   if (Clip(x, y, n, &s))
-    inner->SetAlphaRowFromRGBA(s.inner_x, s.inner_y, s.count, src + 4 * static_cast<int64_t>(s.skip));
+    inner->SetAlphaRowFromRGBA(s.inner_x, s.inner_y, s.count,
+                               src + 4 * static_cast<int64_t>(s.skip));
 }
 
 void ImgCapsule::SetAlphaRow(int32_t x, int32_t y, int32_t n, const uint8_t* row) {

@@ -55,8 +55,7 @@ class ImgCapsule : public ImgWrapper {
   // A read: the inner's read on the clipped part, the rest of the caller's row zeroed.
   // Returns 1 when the inner was reached.
   template <class T, class Read>
-  int32_t ClippedRead(int32_t x, int32_t y, int32_t n, T* row, int32_t per_pixel,
-                      Read read) const;
+  int32_t ClippedRead(int32_t x, int32_t y, int32_t n, T* row, int32_t per_pixel, Read read) const;
 };
 
 }  // namespace molt

@@ -3,11 +3,10 @@
 // higher optimisation level than the rest); the float-to-integer rule goes through the
 // processor's own conversion, whose rounding (nearest, ties to even) is the rule's, in the
 // scalar and the vector forms alike.
-#include "imaging/buffers/pixel_rows.h"
-
 #include <immintrin.h>
 
 #include "foundation/avx_target_begin.h"
+#include "imaging/buffers/pixel_rows.h"
 
 namespace molt {
 
@@ -132,8 +131,7 @@ void Bgr8ToRgba16(const uint8_t* __restrict src, uint16_t* __restrict dst, int32
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i));
     __m128i* d = reinterpret_cast<__m128i*>(dst + 4 * i);
     _mm_storeu_si128(d, _mm_blend_epi16(_mm_shuffle_epi8(b, lo), _mm_loadu_si128(d), 0x88));
-    _mm_storeu_si128(d + 1,
-                     _mm_blend_epi16(_mm_shuffle_epi8(b, hi), _mm_loadu_si128(d + 1), 0x88));
+    _mm_storeu_si128(d + 1, _mm_blend_epi16(_mm_shuffle_epi8(b, hi), _mm_loadu_si128(d + 1), 0x88));
   }
   for (; i < n; ++i) {
     dst[4 * i] = Widen(src[3 * i + 2]);
@@ -185,7 +183,8 @@ void Bgr8ToRgbF(const uint8_t* __restrict src, float* __restrict dst, int32_t n,
   const __m128 vr = _mm_set1_ps(r);
   int32_t i = 0;
   for (; i + 6 <= n; i += 4) {
-    __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i)), rgb);
+    __m128i b =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i)), rgb);
     float* d = dst + 3 * i;
     _mm_storeu_ps(d, _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(b)), vr));
     _mm_storeu_ps(d + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_srli_si128(b, 4))), vr));
@@ -314,8 +313,7 @@ void GreyFToBgr8(const float* __restrict src, uint8_t* __restrict dst, int32_t n
         static_cast<uint8_t>(Round(src[i], scale, 255.0f));
 }
 
-void GreyFToRgba16(const float* __restrict src, uint16_t* __restrict dst, int32_t n,
-                   float scale) {
+void GreyFToRgba16(const float* __restrict src, uint16_t* __restrict dst, int32_t n, float scale) {
   for (int32_t i = 0; i < n; ++i)
     dst[4 * i] = dst[4 * i + 1] = dst[4 * i + 2] =
         static_cast<uint16_t>(Round(src[i], scale, 65535.0f));
@@ -352,11 +350,11 @@ void Rgba16GreenToF(const uint16_t* __restrict src, float* __restrict dst, int32
 }
 
 void RgbFGreenTo8(const float* __restrict src, uint8_t* __restrict dst, int32_t n, float scale) {
-  for (int32_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(Round(src[3 * i + 1], scale, 255.0f));
+  for (int32_t i = 0; i < n; ++i)
+    dst[i] = static_cast<uint8_t>(Round(src[3 * i + 1], scale, 255.0f));
 }
 
-void RgbFGreenTo16(const float* __restrict src, uint16_t* __restrict dst, int32_t n,
-                   float scale) {
+void RgbFGreenTo16(const float* __restrict src, uint16_t* __restrict dst, int32_t n, float scale) {
   for (int32_t i = 0; i < n; ++i)
     dst[i] = static_cast<uint16_t>(Round(src[3 * i + 1], scale, 65535.0f));
 }

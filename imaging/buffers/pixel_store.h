@@ -55,8 +55,8 @@ inline int32_t FillPixelAccess(PixelAccess* access, void** pixels_out, uint8_t**
                                int32_t width, int32_t height, int32_t stride, void* pixels,
                                uint8_t* alpha) {
   if (access) {
-    *access = {sample_type, sample_bytes, channels, width, height, stride * sample_bytes,
-               alpha ? 1 : 0, alpha ? width : 0};
+    *access = {sample_type, sample_bytes,          channels,      width,
+               height,      stride * sample_bytes, alpha ? 1 : 0, alpha ? width : 0};
   }
   if (pixels_out) *pixels_out = pixels;
   if (alpha_out) *alpha_out = alpha;

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
-#include "imaging/filters/blur_rows.h"
-
 #include "foundation/avx_target_begin.h"
+#include "imaging/filters/blur_rows.h"
 
 namespace molt {
 
@@ -25,16 +24,20 @@ void AxpyPairF32(float* acc, float k, const float* a, const float* b, int64_t n)
 }
 
 void SplitYuv(const float* rgb, float* y, float* u, float* v, int64_t n) {
-  const __m256 yr = _mm256_set1_ps(kLumaR), yg = _mm256_set1_ps(kLumaG), yb = _mm256_set1_ps(kLumaB);
+  const __m256 yr = _mm256_set1_ps(kLumaR), yg = _mm256_set1_ps(kLumaG),
+               yb = _mm256_set1_ps(kLumaB);
   const __m256 ur = _mm256_set1_ps(kUR), ug = _mm256_set1_ps(kUG), ub = _mm256_set1_ps(kUB);
   const __m256 vr = _mm256_set1_ps(kVR), vg = _mm256_set1_ps(kVG), vb = _mm256_set1_ps(kVB);
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const float* p = rgb + 3 * i;
     // m03 = pixels 0, 1 (part) | 4, 5 (part), and so on: then R, G, B of pixels 0-7.
-    __m256 m03 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 12), 1);
-    __m256 m14 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 16), 1);
-    __m256 m25 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 8)), _mm_loadu_ps(p + 20), 1);
+    __m256 m03 =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 12), 1);
+    __m256 m14 =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 16), 1);
+    __m256 m25 =
+        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 8)), _mm_loadu_ps(p + 20), 1);
     __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2));
     __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1));
     __m256 r = _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0));

@@ -134,8 +134,8 @@ void BlurPlane::BlurRow(int32_t y) {
   memcpy(row, accum_, sizeof(float) * w);
 }
 
-void BlurPlane::AccumulateColumn(int32_t y, const float* kernel, int32_t count, float* r,
-                                 float* g, float* b, float cr, float cg, float cb) {
+void BlurPlane::AccumulateColumn(int32_t y, const float* kernel, int32_t count, float* r, float* g,
+                                 float* b, float cr, float cg, float cb) {
   const int32_t reach = count / 2, w = width_;
   const float* centre = kernel + reach;
   const float* column = Row(y);
@@ -155,8 +155,8 @@ void BlurPlane::AccumulateColumn(int32_t y, const float* kernel, int32_t count, 
 
 // ---- LumaChromaBlur
 
-ImgBuffer* LumaChromaBlur(ImgBuffer* src, double lumaWidth, double chromaWidth,
-                          double pixelAspect, int32_t keepSource) {
+ImgBuffer* LumaChromaBlur(ImgBuffer* src, double lumaWidth, double chromaWidth, double pixelAspect,
+                          int32_t keepSource) {
   if (!(pixelAspect > 0)) pixelAspect = 1;
   Tab<float> luma_h, luma_v, chroma_h, chroma_v;
   GaussianKernel(lumaWidth, &luma_h);
@@ -205,8 +205,8 @@ ImgBuffer* LumaChromaBlur(ImgBuffer* src, double lumaWidth, double chromaWidth,
     y_plane.AccumulateColumn(y, luma_v.Data(), luma_v.Count(), red, green, blue, 1, 1, 1);
     u_plane.AccumulateColumn(y, chroma_v.Data(), chroma_v.Count(), red, green, blue, 0, kUToG,
                              kUToB);
-    v_plane.AccumulateColumn(y, chroma_v.Data(), chroma_v.Count(), red, green, blue, kVToR,
-                             kVToG, 0);
+    v_plane.AccumulateColumn(y, chroma_v.Data(), chroma_v.Count(), red, green, blue, kVToR, kVToG,
+                             0);
     InterleaveRgb(red, green, blue, p, w);
     if (fit)
       for (int32_t x = 0; x < w; ++x) FitIntoUnitRange(p + 3 * x);

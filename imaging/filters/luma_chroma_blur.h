@@ -46,8 +46,8 @@ class BlurPlane {
   // Row y blurred vertically with `kernel` (count taps, count odd; rows beyond the top and the
   // bottom of the plane replicated; the rows within reach must be in the ring), added to the
   // planar R, G, B rows with the coefficients cr, cg, cb.
-  void AccumulateColumn(int32_t y, const float* kernel, int32_t count, float* r, float* g,
-                        float* b, float cr, float cg, float cb);
+  void AccumulateColumn(int32_t y, const float* kernel, int32_t count, float* r, float* g, float* b,
+                        float cr, float cg, float cb);
 
  private:
   int32_t radius_ = 0;
@@ -66,7 +66,7 @@ class BlurPlane {
 // non-zero: src is shared and left alone; the result is a new GenericFloat of src's white
 // scale with src's metadata and alpha. Otherwise src itself is changed in place and returned.
 // src is never freed here.
-ImgBuffer* LumaChromaBlur(ImgBuffer* src, double lumaWidth, double chromaWidth,
-                          double pixelAspect, int32_t keepSource);
+ImgBuffer* LumaChromaBlur(ImgBuffer* src, double lumaWidth, double chromaWidth, double pixelAspect,
+                          int32_t keepSource);
 
 }  // namespace molt

@@ -28,9 +28,9 @@ namespace molt {
 
 // The second argument of ReadFrame; the reader-server client sends the same 16 bytes.
 struct FrameReadParams {
-  int32_t wantAlpha;    // non-zero: an alpha channel where the footage has one
-  int32_t depthMode;    // the shot's source depth: the sample type the buffer should have
-  double rangeAdjust;   // the shot's range adjustment of floating-point footage (f-stops)
+  int32_t wantAlpha;   // non-zero: an alpha channel where the footage has one
+  int32_t depthMode;   // the shot's source depth: the sample type the buffer should have
+  double rangeAdjust;  // the shot's range adjustment of floating-point footage (f-stops)
 };
 static_assert(sizeof(FrameReadParams) == 16, "FrameReadParams is 16 bytes on the wire");
 

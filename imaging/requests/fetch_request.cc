@@ -305,10 +305,10 @@ int32_t FetchRequest::ComputeNeedsWarp() const {
 
 bool FetchRequest::ProcessesNothing() const {
   return distortion == 0 && cubic == 0 && quartic == 0 && !lensTable && prescale == 1 &&
-         vertScale == 1 && eccentricity == 1 && blur == 0 && lumaBlur == 0 &&
-         chromaBlur == 0 && hipass == 0 && subsample == 1 && padding[0] == 0 &&
-         padding[1] == 0 && padding[2] == 0 && padding[3] == 0 && roi[0] == 0 && roi[1] == 0 &&
-         roi[2] == 1 && roi[3] == 1 && stabFlags == 0;
+         vertScale == 1 && eccentricity == 1 && blur == 0 && lumaBlur == 0 && chromaBlur == 0 &&
+         hipass == 0 && subsample == 1 && padding[0] == 0 && padding[1] == 0 && padding[2] == 0 &&
+         padding[3] == 0 && roi[0] == 0 && roi[1] == 0 && roi[2] == 1 && roi[3] == 1 &&
+         stabFlags == 0;
 }
 
 bool FetchRequest::Equals(const FetchRequest& n, const FetchRequest& s) {
@@ -332,9 +332,8 @@ bool FetchRequest::Equals(const FetchRequest& n, const FetchRequest& s) {
   // 4. Aspects matter only when something geometric is done.
   if (!(n.srcAspect == s.srcAspect) || !(n.outAspect == s.outAspect)) {
     const bool geometric = n.distortion != 0 || n.cubic != 0 || n.quartic != 0 || n.lensTable ||
-                           n.blur != 0 || n.lumaBlur != 0 || n.chromaBlur != 0 ||
-                           n.hipass != 0 || n.outWidth != 0 || n.outHeight != 0 ||
-                           n.stabFlags != 0;
+                           n.blur != 0 || n.lumaBlur != 0 || n.chromaBlur != 0 || n.hipass != 0 ||
+                           n.outWidth != 0 || n.outHeight != 0 || n.stabFlags != 0;
     if (geometric) return false;
   }
   // 5. Output geometry, padding, region, lens table, squeeze.

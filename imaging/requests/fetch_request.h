@@ -39,7 +39,7 @@ struct StabSample {
     kRotation = 8,
     kScale = 9,
     kFov = 10,
-    kSpare = 11,     // always 0
+    kSpare = 11,  // always 0
   };
   double v[12];
 
@@ -70,13 +70,13 @@ class FetchRequest {
   bool ProcessesNothing() const;
 
   // ---- The fields, in order.
-  int32_t frame = 0;        // the source frame (working frame halved in field modes 1, 2)
+  int32_t frame = 0;  // the source frame (working frame halved in field modes 1, 2)
   int32_t wantAlpha = 0;
   int32_t srcDepth = 0;
   int32_t outDepth = 0;
   double rangeAdjust = 0;
-  int32_t applyMode = 0;    // which of the preprocessor's two routes
-  int32_t fieldMode = 0;    // 0 progressive; 1, 2 interlaced (even, odd lines first); 3, 4 one field
+  int32_t applyMode = 0;  // which of the preprocessor's two routes
+  int32_t fieldMode = 0;  // 0 progressive; 1, 2 interlaced (even, odd lines first); 3, 4 one field
   int32_t fieldsPerFrame = 1;
   int32_t subsample = 1;
   double blur = 0;
@@ -98,8 +98,8 @@ class FetchRequest {
   double prescale = 1;
   double vertScale = 1;
   double eccentricity = 1;
-  void* colorTable = nullptr;        // a reference, see request_tables.h
-  double levels[3] = {0, 0.5, 1};    // black, middle, white
+  void* colorTable = nullptr;      // a reference, see request_tables.h
+  double levels[3] = {0, 0.5, 1};  // black, middle, white
   double color = 1;
   double hue = 0;
   double exposure = 0;
@@ -111,7 +111,7 @@ class FetchRequest {
   int32_t vrMode = 0;
   int32_t lensType = LENSTYPE_PERSP;
   Tab<double> lensParams;
-  int32_t curveMask = 0;             // bits 0-4: curves Y, R, G, B, S
+  int32_t curveMask = 0;  // bits 0-4: curves Y, R, G, B, S
   double curveQuad[4] = {0, 0, 1, 1};
   Tab<double> curveX[5];
   Tab<double> curveY[5];

@@ -74,8 +74,7 @@ bool SuffixPreference(StringBuf* suffix_base, StringBuf* suffix_ext) {
 // Calls fn(file name) for every entry of the folder (the current folder for an empty one).
 template <class Fn>
 void ForEachFile(const StringBuf& folder, Fn fn) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.Empty() ? "." : folder.Text()),
-                                          closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.Empty() ? "." : folder.Text()), closedir);
   if (!dir) return;
   while (const dirent* entry = readdir(dir.get())) {
     if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
@@ -85,8 +84,7 @@ void ForEachFile(const StringBuf& folder, Fn fn) {
 
 }  // namespace
 
-bool SepAlpha::SetUp(int32_t reader_type, const StringBuf& main_name,
-                     const StringBuf& alpha_name) {
+bool SepAlpha::SetUp(int32_t reader_type, const StringBuf& main_name, const StringBuf& alpha_name) {
   mode = 0;
   if (main_name.Empty()) return false;
   explicitAlpha = alpha_name.Empty() ? 0 : 1;
@@ -242,8 +240,7 @@ StringBuf SepAlpha::NameWithNumber(const char* number) const {
   return out;
 }
 
-bool SepAlpha::AlphaNameFor(int32_t index, const StringBuf& main_frame_name,
-                            StringBuf* out) const {
+bool SepAlpha::AlphaNameFor(int32_t index, const StringBuf& main_frame_name, StringBuf* out) const {
   StringBuf number;
   switch (mode) {
     case 1: {

@@ -41,8 +41,7 @@ int32_t ShotReads::Count(int32_t attr) const {
   return Type(attr) == DT_LIS ? store_.GetCount(SHOT, shot_, attr) : 0;
 }
 
-bool ShotReads::Element(int32_t attr, int32_t index, int32_t type, void* out,
-                        int32_t len) const {
+bool ShotReads::Element(int32_t attr, int32_t index, int32_t type, void* out, int32_t len) const {
   memset(out, 0, len);
   if (Type(attr) != DT_LIS || store_.GetLen(SHOT, shot_, attr) != len) return false;
   return store_.Get(type, out, len, SHOT, shot_, attr, index);

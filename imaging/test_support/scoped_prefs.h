@@ -23,12 +23,12 @@ class ScopedPrefs {
     store->EndUndoSuppress();
     InstallPrefStore(std::move(store));
     // What CachePreferenceGlobals reads, then what imaging reads.
-    for (int32_t number : {21, 47, 70, 191, 102, 195, 207, 213, 214, 215, 112, 295, 324, 325,
-                           363, 381})
+    for (int32_t number :
+         {21, 47, 70, 191, 102, 195, 207, 213, 214, 215, 112, 295, 324, 325, 363, 381})
       SetInt(number, 0);
-    SetDouble(116, 1.0);          // maxcache, GB
-    SetDouble(327, 24.0);         // defaultFPS
-    SetText(234, "_alpha.png");   // alphaSuffix
+    SetDouble(116, 1.0);         // maxcache, GB
+    SetDouble(327, 24.0);        // defaultFPS
+    SetText(234, "_alpha.png");  // alphaSuffix
     CachePreferenceGlobals();
   }
   ~ScopedPrefs() {

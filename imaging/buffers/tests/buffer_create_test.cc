@@ -28,7 +28,7 @@ TEST(BufferCreateTest, ByDepth) {
     bool (*is)(const ImgBuffer*);
   };
   const Case cases[] = {
-      {-1, 3, Is<GenericFloat>}, {0, 3, Is<Generic24>},  {7, 1, Is<Generic24>},
+      {-1, 3, Is<GenericFloat>}, {0, 3, Is<Generic24>},   {7, 1, Is<Generic24>},
       {-1, 1, Is<Generic48>},    {2, 0, Is<GenericHalf>}, {100, 0, Is<GenericHalf>},
       {-1, -1, Is<Generic24>},
   };

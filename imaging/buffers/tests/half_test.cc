@@ -1,8 +1,6 @@
 // Half floats: the boundaries of the float-to-half rounding, the 8-bit tables and their white
 // scales, the half buffers' rows, and the promise that the F16C path and the table path give
 // the same bits for every value that is not a NaN.
-#include "imaging/buffers/half_convert.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +11,7 @@
 
 #include "foundation/cpu_features.h"
 #include "imaging/buffers/half_buffers.h"
+#include "imaging/buffers/half_convert.h"
 
 namespace molt {
 namespace {
@@ -43,8 +42,8 @@ TEST(HalfTest, FloatToHalfBoundaries) {
     uint16_t half;
   };
   const Case cases[] = {
-      {65520.0f, 0x7C00},         // rounds up to infinity
-      {65519.0f, 0x7BFF},         // the largest half, 65504
+      {65520.0f, 0x7C00},               // rounds up to infinity
+      {65519.0f, 0x7BFF},               // the largest half, 65504
       {std::ldexp(1.0f, -25), 0x0000},  // exactly half the smallest subnormal: to even (0)
       {std::ldexp(1.0f, -24), 0x0001},  // the smallest subnormal
       {std::ldexp(1.5f, -25), 0x0001},  // above the tie
@@ -92,7 +91,8 @@ TEST(HalfTest, PathsAgreeBitForBit) {
       floats.push_back(-v);
     }
   }
-  for (uint64_t bits = 0; bits < (1ull << 32); bits += 65521) floats.push_back(FloatOfBits(uint32_t(bits)));
+  for (uint64_t bits = 0; bits < (1ull << 32); bits += 65521)
+    floats.push_back(FloatOfBits(uint32_t(bits)));
   const int n = static_cast<int>(floats.size());
   std::vector<uint16_t> a(n), b(n);
   ForceHalfPathForTest(false);

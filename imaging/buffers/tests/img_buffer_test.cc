@@ -123,13 +123,13 @@ TEST(ImgBufferTest, AlphaAtRoundsToNearestEven) {
     double x, y, alpha;
   };
   const Case cases[] = {
-      {-0.4, 0, 0.0},            // pixel 0
-      {2.5, 0, 20 / 255.0},      // ties to even: pixel 2
-      {3.5, 0, 40 / 255.0},      // pixel 4
-      {5.4, 1, 110 / 255.0},     // pixel (5, 1)
-      {-0.6, 0, 0.0},            // rounds to -1: outside
-      {5.6, 0, 0.0},             // rounds to 6: outside
-      {0, 1.6, 0.0},             // rounds to row 2: outside
+      {-0.4, 0, 0.0},         // pixel 0
+      {2.5, 0, 20 / 255.0},   // ties to even: pixel 2
+      {3.5, 0, 40 / 255.0},   // pixel 4
+      {5.4, 1, 110 / 255.0},  // pixel (5, 1)
+      {-0.6, 0, 0.0},         // rounds to -1: outside
+      {5.6, 0, 0.0},          // rounds to 6: outside
+      {0, 1.6, 0.0},          // rounds to row 2: outside
       {std::nan(""), 0, 0.0},
   };
   for (const Case& c : cases) {
@@ -230,7 +230,7 @@ TEST(ImgBufferTest, MisuseGoesToTheAssertionHandler) {
   EXPECT_STREQ(colour.MetaKey(1), "");
   EXPECT_STREQ(colour.MetaValueAt(-1), "");
   EXPECT_EQ(checks.Take(), (std::vector<std::string>{"(unsigned int)idx < (unsigned int)cnt",
-                                                   "(unsigned int)idx < (unsigned int)cnt"}));
+                                                     "(unsigned int)idx < (unsigned int)cnt"}));
 }
 
 TEST(ImgBufferTest, ColourBuffersRefuseGreyAccess) {

@@ -27,16 +27,25 @@ struct ClassCase {
   int32_t float_kind, is16, mono;
 };
 
+template <class T>
+ImgBuffer* Integer(int32_t w, int32_t h) {
+  return new T(w, h, nullptr);
+}
+template <class T>
+ImgBuffer* Scaled(int32_t w, int32_t h) {
+  return new T(w, h, 1.0f, nullptr);
+}
+
 const std::vector<ClassCase>& Classes() {
   static const std::vector<ClassCase> classes = {
-      {"Generic24", [](int32_t w, int32_t h) { return new Generic24(w, h, nullptr); }, 0, 1, 3, 0, 0, 0},
-      {"Generic48", [](int32_t w, int32_t h) { return new Generic48(w, h, nullptr); }, 1, 2, 3, 0, 1, 0},
-      {"GenericFloat", [](int32_t w, int32_t h) { return new GenericFloat(w, h, 1.0f, nullptr); }, 3, 4, 3, 2, 0, 0},
-      {"GenericHalf", [](int32_t w, int32_t h) { return new GenericHalf(w, h, 1.0f, nullptr); }, 2, 2, 3, 1, 0, 0},
-      {"Mono24", [](int32_t w, int32_t h) { return new Mono24(w, h, nullptr); }, 0, 1, 1, 0, 0, 1},
-      {"Mono48", [](int32_t w, int32_t h) { return new Mono48(w, h, nullptr); }, 1, 2, 1, 0, 1, 1},
-      {"MonoFloat", [](int32_t w, int32_t h) { return new MonoFloat(w, h, 1.0f, nullptr); }, 3, 4, 1, 2, 0, 1},
-      {"MonoHalf", [](int32_t w, int32_t h) { return new MonoHalf(w, h, 1.0f, nullptr); }, 2, 2, 1, 1, 0, 1},
+      {"Generic24", Integer<Generic24>, 0, 1, 3, 0, 0, 0},
+      {"Generic48", Integer<Generic48>, 1, 2, 3, 0, 1, 0},
+      {"GenericFloat", Scaled<GenericFloat>, 3, 4, 3, 2, 0, 0},
+      {"GenericHalf", Scaled<GenericHalf>, 2, 2, 3, 1, 0, 0},
+      {"Mono24", Integer<Mono24>, 0, 1, 1, 0, 0, 1},
+      {"Mono48", Integer<Mono48>, 1, 2, 1, 0, 1, 1},
+      {"MonoFloat", Scaled<MonoFloat>, 3, 4, 1, 2, 0, 1},
+      {"MonoHalf", Scaled<MonoHalf>, 2, 2, 1, 1, 0, 1},
   };
   return classes;
 }
@@ -79,7 +88,7 @@ TEST(PixelBuffersTest, StridesAndChargedBytes) {
   };
   // Colour classes charge width x height x pixel size, grey ones their rounded rows.
   const Case cases[] = {
-      {"Generic24", 1, 2, 4, 6},      {"Generic24", 5, 2, 16, 30},  {"Generic48", 2, 2, 8, 24},
+      {"Generic24", 1, 2, 4, 6},      {"Generic24", 5, 2, 16, 30},   {"Generic48", 2, 2, 8, 24},
       {"GenericFloat", 3, 1, 12, 36}, {"GenericHalf", 5, 1, 16, 30}, {"Mono24", 5, 2, 8, 16},
       {"Mono48", 5, 2, 8, 32},        {"MonoFloat", 1, 3, 4, 48},    {"MonoHalf", 6, 1, 8, 16},
   };
@@ -156,6 +165,12 @@ std::function<void(ImgBuffer*)> PutFloat(float v) {
   return [v](ImgBuffer* b) {
     const float rgb[3] = {v, v, v};
     b->SetRowFloat(0, 0, 1, rgb);
+  };
+}
+std::function<void(ImgBuffer*)> PutRgbF(float r, float g, float b) {
+  return [=](ImgBuffer* image) {
+    const float rgb[3] = {r, g, b};
+    image->SetRowFloat(0, 0, 1, rgb);
   };
 }
 std::function<void(ImgBuffer*)> PutBgr(uint8_t bl, uint8_t g, uint8_t r) {
@@ -251,7 +266,7 @@ TEST(PixelBuffersTest, ConversionRules) {
       // Grey reads of colour buffers, in each storage's own arithmetic.
       {"Generic24 grey (255, 0, 255)", G24, PutBgr(255, 0, 255), GetGreyF, 0.5},
       {"Generic48 grey", G48, PutRgba(65535, 65535, 65535), GetGreyF, 1.0},
-      {"GenericFloat grey", GF(1.0f), [](ImgBuffer* b) { const float v[3] = {1, 2, 5}; b->SetRowFloat(0, 0, 1, v); }, GetGreyF, 2.5},
+      {"GenericFloat grey", GF(1.0f), PutRgbF(1, 2, 5), GetGreyF, 2.5},
       // Grey buffers: colour rows keep green; grey reads go into all three channels.
       {"Mono24 keeps G", M24, PutBgr(10, 200, 30), GetGrey8, 200},
       {"Mono24 grey into R", M24, PutBgr(10, 200, 30), GetBgr(2), 200},
@@ -261,8 +276,8 @@ TEST(PixelBuffersTest, ConversionRules) {
       {"Mono24 grey8 -> grey16", M24, PutGrey8(0x80), GetGrey16, 0x8080},
       {"Mono24 grey float NaN", M24, PutGreyF(nan), GetGrey8, 0},
       {"Mono24 grey float 0.5", M24, PutGreyF(0.5f), GetGrey8, 128},
-      {"Mono48 float G", M48, [](ImgBuffer* b) { const float v[3] = {0, 0.5f, 1}; b->SetRowFloat(0, 0, 1, v); }, GetGrey16, 32768},
-      {"MonoFloat copies G", MF(1.0f), [](ImgBuffer* b) { const float v[3] = {7, 3.25f, 9}; b->SetRowFloat(0, 0, 1, v); }, GetGreyF, 3.25},
+      {"Mono48 float G", M48, PutRgbF(0, 0.5f, 1), GetGrey16, 32768},
+      {"MonoFloat copies G", MF(1.0f), PutRgbF(7, 3.25f, 9), GetGreyF, 3.25},
       {"MonoFloat white 2 -> byte", MF(2.0f), PutGreyF(0.25f), GetGrey8, 128},
       {"MonoFloat white 2 -> grey16", MF(2.0f), PutGreyF(0.5f), GetGrey16, 65535},
       {"MonoFloat grey16 -> stored", MF(2.0f), PutGrey16(65535), GetGreyF, 0.5},

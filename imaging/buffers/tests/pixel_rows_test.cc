@@ -24,11 +24,21 @@ int32_t Rule4(float v, float scale, float max) {
 
 // Floats around the interesting places of 8-bit and 16-bit rounding.
 std::vector<float> SpecialFloats(int count, uint32_t seed) {
-  const float fixed[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 127.5f / 255.0f, 2.5f / 255.0f,
-                         32767.5f / 65535.0f, 1.0000001f, 0.99999994f,
+  const float fixed[] = {0.0f,
+                         -0.0f,
+                         1.0f,
+                         -1.0f,
+                         0.5f,
+                         127.5f / 255.0f,
+                         2.5f / 255.0f,
+                         32767.5f / 65535.0f,
+                         1.0000001f,
+                         0.99999994f,
                          std::numeric_limits<float>::quiet_NaN(),
                          std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity(), 1e30f, -1e-30f};
+                         -std::numeric_limits<float>::infinity(),
+                         1e30f,
+                         -1e-30f};
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> wide(-0.25f, 1.25f);
   std::vector<float> values(count);
@@ -105,7 +115,8 @@ TEST(PixelRowsTest, ColourKernelsReorderAndConvert) {
     std::fill(out16.begin(), out16.end(), 0x5A5A);
     RgbFToRgba16(rgbf.data(), out16.data(), n, 65535.0f);
     for (int i = 0; i < n; ++i) {
-      for (int c = 0; c < 3; ++c) ASSERT_EQ(out16[4 * i + c], Rule4(rgbf[3 * i + c], 65535.0f, 65535.0f));
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(out16[4 * i + c], Rule4(rgbf[3 * i + c], 65535.0f, 65535.0f));
       ASSERT_EQ(out16[4 * i + 3], 0x5A5A);
     }
 

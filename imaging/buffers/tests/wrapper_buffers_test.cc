@@ -64,8 +64,8 @@ TEST(ImgCapsuleTest, ReadsAreClippedToTheInner) {
   std::vector<uint16_t> rgba(4 * 8, 0xEEEE);
   capsule.GetRowRGBA64(316, 181, 8, rgba.data());
   EXPECT_EQ(rgba[4 * 3], 0);
-  EXPECT_EQ(rgba[4 * 4], 257);       // inner (0, 1): R = 1
-  EXPECT_EQ(rgba[4 * 5 + 2], 257);   // inner (1, 1): B = 1
+  EXPECT_EQ(rgba[4 * 4], 257);      // inner (0, 1): R = 1
+  EXPECT_EQ(rgba[4 * 5 + 2], 257);  // inner (1, 1): B = 1
   std::vector<float> f(3 * 4, 5.0f);
   capsule.GetRowFloat(316, 181, 4, f.data());
   EXPECT_EQ(f, std::vector<float>(12, 0.0f));
@@ -81,7 +81,7 @@ TEST(ImgCapsuleTest, WritesAndAlphaAreClipped) {
   capsule.SetRowRGB24(0, 180, 1920, row.data());
   uint8_t inner_px[3];
   capsule.Inner()->GetRowRGB24(0, 0, 1, inner_px);
-  EXPECT_EQ(inner_px[2], 320 & 255);  // the caller's pixel 320
+  EXPECT_EQ(inner_px[2], 320 & 255);              // the caller's pixel 320
   capsule.SetRowRGB24(0, 179, 1920, row.data());  // above: nothing changes
   capsule.Inner()->GetRowRGB24(0, 1, 1, inner_px);
   EXPECT_EQ(inner_px[1], 1);
@@ -105,7 +105,7 @@ TEST(ImgCapsuleTest, WritesAndAlphaAreClipped) {
   ASSERT_EQ(capsule.AlphaToDIB(&header, &bits), 1);
   EXPECT_EQ(header.biWidth, 1920);
   const int stride = 3 * 1920;
-  EXPECT_EQ(bits[(1079 - 0) * stride], 0);                // frame row 0: outside, cleared
+  EXPECT_EQ(bits[(1079 - 0) * stride], 0);  // frame row 0: outside, cleared
   EXPECT_EQ(bits[(1079 - 182) * stride + 3 * 322], 4);
   free(bits);
 }
@@ -163,7 +163,7 @@ TEST(FieldBufferTest, LineDoublingMapsRows) {
   struct Case {
     int32_t parity, frame_row, field_row;
   };
-  const Case cases[] = {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 1}, {1, 4, 1}, {1, 1079, 539},
+  const Case cases[] = {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 1}, {1, 4, 1},     {1, 1079, 539},
                         {0, 0, 0}, {0, 1, 0}, {0, 2, 1}, {0, 3, 1}, {0, 1079, 539}};
   for (const Case& c : cases) {
     FieldBuffer field(Pattern(8, 540), c.parity, 8, 1080);

@@ -65,8 +65,15 @@ TEST(LumaChromaBlurTest, BlurOfAKnownImage) {
   image->GetRowFloat(0, 0, 9, out);
   // By hand: each pixel sums the taps over the row, whose ends are replicated, so the 0.5 at
   // x = 0 also stands at x = -1 and x = -2.
-  const float by_hand[9] = {0.5f * (k[0] + k[1] + k[2]), 0.5f * (k[0] + k[1]), 0.5f * k[0] + k[4],
-                            k[3], k[2], k[1], k[0], 0, 0};
+  const float by_hand[9] = {0.5f * (k[0] + k[1] + k[2]),
+                            0.5f * (k[0] + k[1]),
+                            0.5f * k[0] + k[4],
+                            k[3],
+                            k[2],
+                            k[1],
+                            k[0],
+                            0,
+                            0};
   for (int x = 0; x < 9; ++x)
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[3 * x + c], by_hand[x], 2e-6f) << x << " " << c;
 }
@@ -112,7 +119,7 @@ TEST(LumaChromaBlurTest, RangeFitting) {
     float in[3], out[3];
   };
   const Case cases[] = {
-      {{2, 2, 2}, {1, 1, 1}},              // brighter than white: white
+      {{2, 2, 2}, {1, 1, 1}},  // brighter than white: white
       {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}},
       {{-0.1f, -0.2f, -0.1f}, {0, 0, 0}},  // negative luminance: black
   };
@@ -150,7 +157,8 @@ TEST(LumaChromaBlurTest, FloatAndHalfFramesKeepHighDynamicRange) {
   GenericFloat hdr(4, 2, 1.0f, nullptr);
   GenericHalf half(4, 2, 1.0f, nullptr);
   const float bright[12] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
-  const float negative[12] = {-0.5f, 0.2f, 0.2f, -0.5f, 0.2f, 0.2f, -0.5f, 0.2f, 0.2f, -0.5f, 0.2f, 0.2f};
+  const float negative[12] = {-0.5f, 0.2f, 0.2f, -0.5f, 0.2f, 0.2f,
+                              -0.5f, 0.2f, 0.2f, -0.5f, 0.2f, 0.2f};
   for (ImgBuffer* b : {static_cast<ImgBuffer*>(&hdr), static_cast<ImgBuffer*>(&half)}) {
     b->SetRowFloat(0, 0, 4, bright);
     b->SetRowFloat(0, 1, 4, negative);

@@ -42,7 +42,8 @@ TEST(FrameMetaFileTest, SideFileNames) {
       {"/a.b/clip", "/a.b/clip_meta.txt"},
       {"/a/clip.", "/a/clip._meta.txt"},
   };
-  for (const Case& c : cases) EXPECT_STREQ(FrameMetaFileName(c.footage).Text(), c.side) << c.footage;
+  for (const Case& c : cases)
+    EXPECT_STREQ(FrameMetaFileName(c.footage).Text(), c.side) << c.footage;
 }
 
 TEST(FrameMetaFileTest, EmptyCellsKeepTheValueAbove) {

@@ -11,8 +11,8 @@
 #include "imaging/buffers/placeholder_buffers.h"
 #include "imaging/readers/placeholder_readers.h"
 #include "imaging/readers/reader_cache.h"
-#include "imaging/test_support/temp_folder.h"
 #include "imaging/test_support/scoped_prefs.h"
+#include "imaging/test_support/temp_folder.h"
 
 namespace molt {
 namespace {

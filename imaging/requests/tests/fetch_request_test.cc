@@ -29,14 +29,23 @@ void* FindTable(const StringBuf& name) {
 }
 void AddRef(void* t) { ++static_cast<FakeTable*>(t)->refs; }
 void Release(void* t) { --static_cast<FakeTable*>(t)->refs; }
-int32_t MmSetting(const void* t) { return static_cast<const FakeTable*>(t)->name.rfind("mm", 0) == 0; }
+int32_t MmSetting(const void* t) {
+  return static_cast<const FakeTable*>(t)->name.rfind("mm", 0) == 0;
+}
 int32_t ParamCount(int32_t type) {
   switch (type) {
-    case 1: return 0;
-    case 3: case 7: return 23;
-    case 4: return 7;
-    case 5: case 8: return 14;
-    default: return 8;
+    case 1:
+      return 0;
+    case 3:
+    case 7:
+      return 23;
+    case 4:
+      return 7;
+    case 5:
+    case 8:
+      return 14;
+    default:
+      return 8;
   }
 }
 const LensTableServices kLens = {FindTable, AddRef, Release, MmSetting, ParamCount};
@@ -201,22 +210,46 @@ TEST_F(FetchRequestTest, EachComparedSettingBreaksEquality) {
     std::function<void()> apply;
   };
   const Change changes[] = {
-      {"hue", [&] { Channel(SHOT_PREHUE, {{0, 10}}); }},
-      {"colour", [&] { Channel(SHOT_PRECOLOR, {{0, 0.5}}); }},
-      {"levels", [&] { Channel(SHOT_PRELEVTRK, {{0, 0.1, 0.5, 1}}); }},
+      {"hue",
+       [&] {
+         Channel(SHOT_PREHUE, {{0, 10}});
+       }},
+      {"colour",
+       [&] {
+         Channel(SHOT_PRECOLOR, {{0, 0.5}});
+       }},
+      {"levels",
+       [&] {
+         Channel(SHOT_PRELEVTRK, {{0, 0.1, 0.5, 1}});
+       }},
       {"channel", [&] { SetInt(SHOT_PRECHAN, 1); }},
       {"invert", [&] { SetInt(SHOT_PREINVERT, 1); }},
       {"interpolation", [&] { SetInt(SHOT_PREINTERP, 2); }},
       {"mirror", [&] { SetInt(SHOT_PREMIRROR, 1); }},
-      {"denoise", [&] { Channel(kShotDenoise, {{0, 2}}); }},
+      {"denoise",
+       [&] {
+         Channel(kShotDenoise, {{0, 2}});
+       }},
       {"padding", [&] { SetDouble(SHOT_PREPADR, 0.1); }},
-      {"region", [&] { Channel(SHOT_PREROISIZ, {{0, 0.5, 0.5}}); }},
-      {"chroma blur", [&] { Channel(kShotChromaBlur, {{0, 1}}); }},
-      {"high-pass", [&] { Channel(SHOT_PREHIPASS, {{0, 1}}); }},
+      {"region",
+       [&] {
+         Channel(SHOT_PREROISIZ, {{0, 0.5, 0.5}});
+       }},
+      {"chroma blur",
+       [&] {
+         Channel(kShotChromaBlur, {{0, 1}});
+       }},
+      {"high-pass",
+       [&] {
+         Channel(SHOT_PREHIPASS, {{0, 1}});
+       }},
       {"depth", [&] { SetInt(SHOT_16BITSRC, 2); }},
       {"apply mode", [&] { SetInt(SHOT_PREAPPLY, 1); }},
       {"squeeze", [&] { SetDouble(SHOT_SQEZ, 2); }},
-      {"vertical scale", [&] { Channel(kShotVertScale, {{0, 1.01}}); }},
+      {"vertical scale",
+       [&] {
+         Channel(kShotVertScale, {{0, 1.01}});
+       }},
       {"curve", [&] { SetInt(kShotCurveMask, 2); }},
       {"lens type", [&] { SetInt(kShotLensType, 2); }},
       {"colour table", [&] { SetText(SHOT_PRECOLORNAME, "grade.cube"); }},

@@ -24,15 +24,15 @@ TEST(FileNumbersTest, StepsToTheNextName) {
       {"img999.jpg", "img1000.jpg"},
       {"img.jpg", "img1.jpg"},
       {"img9999.jpg", "img10000.jpg"},
-      {"shot.0001", "shot.0002"},        // digits after the last dot are the number
+      {"shot.0001", "shot.0002"},  // digits after the last dot are the number
       {"shot.0009.dpx", "shot.0010.dpx"},
-      {"/a.b/img", "/a.b/img1"},         // a dot in a folder is no extension
+      {"/a.b/img", "/a.b/img1"},  // a dot in a folder is no extension
       {"C:\\a.b\\img7", "C:\\a.b\\img8"},
       {"/a/9", "/a/10"},
       {"/a/9.png", "/a/10.png"},
       {"9", "10"},
       {"", "1"},
-      {"clip.", "clip.1"},               // a trailing dot: no extension
+      {"clip.", "clip.1"},  // a trailing dot: no extension
       {"12345678901234567890123.tif", "12345678901234567890124.tif"},  // no overflow
       {"99999999999999999999.tif", "100000000000000000000.tif"},
   };

@@ -136,7 +136,8 @@ TEST_F(SepAlphaTest, OnlyANumberZeroGivesNoSubstitute) {
 }
 
 TEST_F(SepAlphaTest, MoviesPairByTheFrameIndex) {
-  for (const char* name : {"clip_alpha000.png", "clip_alpha001.png", "clip_alpha005.png"}) Touch(name);
+  for (const char* name : {"clip_alpha000.png", "clip_alpha001.png", "clip_alpha005.png"})
+    Touch(name);
   SepAlpha sa;
   ASSERT_TRUE(sa.SetUp('m', Path("clip.mov"), StringBuf()));
   EXPECT_EQ(sa.mode, 3);

@@ -1,4 +1,6 @@
 // Libraries are loaded from the program folder and from nowhere else.
+#include "imaging/win32/program_library.h"
+
 #include <windows.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "foundation/win32/gtest_win32.h"
 #include "foundation/win32/win32_ui.h"
 #include "foundation/win32/wine_paths.h"
-#include "imaging/win32/program_library.h"
 
 namespace molt {
 namespace {
