@@ -13,6 +13,8 @@
 #pragma GCC target("avx,f16c")
 #endif
 
+#include "imaging/buffers/pixel_kernels_inl.h"
+
 namespace molt {
 
 namespace {
@@ -22,19 +24,11 @@ inline bool Aligned(const void* p, uintptr_t bytes) {
   return (reinterpret_cast<uintptr_t>(p) & (bytes - 1)) == 0;
 }
 
-// Rule 4 on one value and on eight (MAXPS answers its second operand for a NaN first one).
 inline uint8_t Round1(float v, float scale) {
-  float t = v * scale;
-  t = t > 0.0f ? t : 0.0f;
-  t = t < 255.0f ? t : 255.0f;
-  return static_cast<uint8_t>(_mm_cvtss_si32(_mm_set_ss(t)));
+  return static_cast<uint8_t>(RoundClamped(v, scale, 255.0f));
 }
 inline __m128i Round8To8(__m256 v, __m256 scale) {
-  __m256 t = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, scale), _mm256_setzero_ps()),
-                           _mm256_set1_ps(255.0f));
-  __m256i i = _mm256_cvtps_epi32(t);
-  __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extractf128_si256(i, 1));
-  return _mm_packus_epi16(w, w);
+  return PackToBytes(RoundClamped8(v, scale, _mm256_set1_ps(255.0f)));
 }
 inline __m256 Load8Halves(const uint16_t* src) {
   return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
@@ -82,24 +76,15 @@ void HalfToFloatStridedF16c(const uint16_t* src, int32_t src_step, float* dst, i
 }
 
 void HalfRgbToBgr8F16c(const uint16_t* src, uint8_t* dst, int32_t n, float scale) {
-  // Eight pixels per step: 24 bytes in R, G, B order (a = bytes 0-15, c = 16-23), then B and R
-  // exchanged: output bytes 0-14 come from a, byte 15 (B of pixel 5) and bytes 16-23 from the
-  // window w of bytes 8-23.
+  // Eight pixels per step: 24 results in R, G, B order, stored as B, G, R.
   const __m256 vs = _mm256_set1_ps(scale);
-  const __m128i swap0 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
-  const __m128i fix0 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9);
-  const __m128i swap1 = _mm_setr_epi8(8, 7, 12, 11, 10, 15, 14, 13, -1, -1, -1, -1, -1, -1, -1, -1);
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const uint16_t* s = src + 3 * i;
     __m128i a =
         _mm_unpacklo_epi64(Round8To8(Load8Halves(s), vs), Round8To8(Load8Halves(s + 8), vs));
     __m128i c = Round8To8(Load8Halves(s + 16), vs);
-    __m128i w = _mm_alignr_epi8(c, a, 8);
-    uint8_t* d = dst + 3 * i;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                     _mm_or_si128(_mm_shuffle_epi8(a, swap0), _mm_shuffle_epi8(w, fix0)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_shuffle_epi8(w, swap1));
+    StoreBgrFromRgb24(a, c, dst + 3 * i);
   }
   for (; i < n; ++i) {
     dst[3 * i] = Round1(_cvtsh_ss(src[3 * i + 2]), scale);

@@ -6,36 +6,21 @@
 #include <immintrin.h>
 
 #include "foundation/avx_target_begin.h"
+#include "imaging/buffers/pixel_kernels_inl.h"
 #include "imaging/buffers/pixel_rows.h"
 
 namespace molt {
 
 namespace {
 
-// Rule 4: clamp after scaling (NaN compares false and becomes 0), then round to nearest even.
-inline int32_t Round(float v, float scale, float max) {
-  float t = v * scale;
-  t = t > 0.0f ? t : 0.0f;
-  t = t < max ? t : max;
-  return _mm_cvtss_si32(_mm_set_ss(t));
-}
-
-// The same on eight values; MAXPS answers its second operand when the first is NaN.
-inline __m256i Round8(__m256 v, __m256 scale, __m256 max) {
-  __m256 t = _mm256_mul_ps(v, scale);
-  t = _mm256_max_ps(t, _mm256_setzero_ps());
-  t = _mm256_min_ps(t, max);
-  return _mm256_cvtps_epi32(t);
-}
+inline int32_t Round(float v, float scale, float max) { return RoundClamped(v, scale, max); }
 
 // Eight rule-4 results as bytes (low 8 bytes) and as 16-bit values.
 inline __m128i Round8To8(const float* src, __m256 scale, __m256 max) {
-  __m256i i = Round8(_mm256_loadu_ps(src), scale, max);
-  __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extractf128_si256(i, 1));
-  return _mm_packus_epi16(w, w);
+  return PackToBytes(RoundClamped8(_mm256_loadu_ps(src), scale, max));
 }
 inline __m128i Round8To16(const float* src, __m256 scale, __m256 max) {
-  __m256i i = Round8(_mm256_loadu_ps(src), scale, max);
+  __m256i i = RoundClamped8(_mm256_loadu_ps(src), scale, max);
   return _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extractf128_si256(i, 1));
 }
 
@@ -90,11 +75,9 @@ void FToU8(const float* __restrict src, uint8_t* __restrict dst, int32_t count, 
   const __m256 vs = _mm256_set1_ps(scale), vm = _mm256_set1_ps(255.0f);
   int32_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    __m256i a = Round8(_mm256_loadu_ps(src + i), vs, vm);
-    __m256i b = Round8(_mm256_loadu_ps(src + i + 8), vs, vm);
-    __m128i wa = _mm_packs_epi32(_mm256_castsi256_si128(a), _mm256_extractf128_si256(a, 1));
-    __m128i wb = _mm_packs_epi32(_mm256_castsi256_si128(b), _mm256_extractf128_si256(b, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(wa, wb));
+    __m128i a = Round8To8(src + i, vs, vm);
+    __m128i b = Round8To8(src + i + 8, vs, vm);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi64(a, b));
   }
   for (; i + 8 <= count; i += 8)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), Round8To8(src + i, vs, vm));
@@ -198,23 +181,14 @@ void Bgr8ToRgbF(const uint8_t* __restrict src, float* __restrict dst, int32_t n,
 }
 
 void RgbFToBgr8(const float* __restrict src, uint8_t* __restrict dst, int32_t n, float scale) {
-  // Eight pixels per step: 24 rule-4 results in R, G, B order (bytes a = 0-15, c = 16-23), then
-  // B and R exchanged: output bytes 0-14 come from a, byte 15 (B of pixel 5) and bytes 16-23
-  // from the window w of bytes 8-23.
+  // Eight pixels per step: 24 results in R, G, B order, stored as B, G, R.
   const __m256 vs = _mm256_set1_ps(scale), vm = _mm256_set1_ps(255.0f);
-  const __m128i swap0 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
-  const __m128i fix0 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9);
-  const __m128i swap1 = _mm_setr_epi8(8, 7, 12, 11, 10, 15, 14, 13, -1, -1, -1, -1, -1, -1, -1, -1);
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const float* s = src + 3 * i;
     __m128i a = _mm_unpacklo_epi64(Round8To8(s, vs, vm), Round8To8(s + 8, vs, vm));
     __m128i c = Round8To8(s + 16, vs, vm);
-    __m128i w = _mm_alignr_epi8(c, a, 8);
-    uint8_t* d = dst + 3 * i;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                     _mm_or_si128(_mm_shuffle_epi8(a, swap0), _mm_shuffle_epi8(w, fix0)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_shuffle_epi8(w, swap1));
+    StoreBgrFromRgb24(a, c, dst + 3 * i);
   }
   for (; i < n; ++i) {
     dst[3 * i] = static_cast<uint8_t>(Round(src[3 * i + 2], scale, 255.0f));

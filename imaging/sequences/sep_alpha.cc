@@ -21,6 +21,13 @@ constexpr int32_t kMaxNumberDigits = 9;
 
 struct NameParts {
   StringBuf drive, folder, base, ext;
+
+  // The drive and the folder: where the file lies.
+  StringBuf Place() const {
+    StringBuf place(drive);
+    place.Append(folder);
+    return place;
+  }
 };
 
 NameParts Split(const StringBuf& name) {
@@ -101,8 +108,7 @@ bool SepAlpha::SetUpFromName(const StringBuf& main_name, const StringBuf& alpha_
     const int32_t digits = TrailingDigits(alpha.base);
     if (digits == 0) return false;
     suffix.Assign(alpha.ext);
-    prefix.Assign(alpha.drive);
-    prefix.Append(alpha.folder);
+    prefix.Assign(alpha.Place());
     StringBuf stem;
     stem.AssignMid(alpha.base, 0, alpha.base.Length() - digits);
     prefix.Append(stem);
@@ -120,8 +126,7 @@ bool SepAlpha::SetUpFromName(const StringBuf& main_name, const StringBuf& alpha_
     if (dot) before.AssignMid(before, 0, before.Length() - 1);
     before.Append(suffix_base);
     if (dot) before.AppendChar('.');
-    prefix.Assign(footage.drive);
-    prefix.Append(footage.folder);
+    prefix.Assign(footage.Place());
     prefix.Append(before);
   }
   if (!ScanFolder(1)) return false;
@@ -152,8 +157,7 @@ bool SepAlpha::SetUpFromPosition(const StringBuf& main_name, const StringBuf& al
   NameParts footage = Split(main_name);
 
   // First try: the whole footage base, then the suffix (clip_0001_alpha.png).
-  prefix.Assign(footage.drive);
-  prefix.Append(footage.folder);
+  prefix.Assign(footage.Place());
   prefix.Append(footage.base);
   prefix.Append(suffix_base);
   prefix.Append(alpha_ext);
@@ -202,8 +206,7 @@ bool SepAlpha::SetUpFromIndex(const StringBuf& main_name, const StringBuf& alpha
     alphaDigits = digits;
     StringBuf stem;
     stem.AssignMid(alpha.base, 0, alpha.base.Length() - digits);
-    prefix.Assign(alpha.drive);
-    prefix.Append(alpha.folder);
+    prefix.Assign(alpha.Place());
     prefix.Append(stem);
     alphaNumberPos = first;  // the chosen image is the alpha of frame index 0
   } else {
@@ -212,8 +215,7 @@ bool SepAlpha::SetUpFromIndex(const StringBuf& main_name, const StringBuf& alpha
     // A suffix without an extension gives alpha names without one.
     suffix.Assign(suffix_ext);
     NameParts footage = Split(main_name);
-    prefix.Assign(footage.drive);
-    prefix.Append(footage.folder);
+    prefix.Assign(footage.Place());
     prefix.Append(footage.base);
     prefix.Append(suffix_base);
     bool found = false;
