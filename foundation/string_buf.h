@@ -63,6 +63,9 @@ class StringBuf {
   void AssignTextMid(const char* source, int32_t pos, int32_t count);
   void SplitPath(StringBuf* drive, StringBuf* folder, StringBuf* name, StringBuf* ext) const;
   void MakePath(const char* drive, const char* folder, const char* name, const char* ext);
+  // Steps a sequence file name to the next (string_buf_numbers.cc): img0099.jpg gives
+  // img0100.jpg, img999.jpg img1000.jpg, img.jpg img1.jpg, shot.0001 shot.0002.
+  void IncrementFileNumber();
   int32_t NextToken(const StringBuf& source, int32_t start);
   void Trim();
   void ToCRLF();

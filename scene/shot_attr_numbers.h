@@ -95,6 +95,14 @@ inline constexpr int32_t SHOT_STAXIS_LOCK = 102;
 inline constexpr int32_t SHOT_UATTR = 103;
 
 // Attributes known by number.
+inline constexpr int32_t kShotLumaBlurAttr = 113;     // key channel
+inline constexpr int32_t kShotChromaBlurAttr = 114;   // key channel
+inline constexpr int32_t kShotDenoiseAttr = 117;      // key channel
+inline constexpr int32_t kShotQuarticAttr = 119;      // key channel
+inline constexpr int32_t kShotAlphaNameAttr = 123;    // string: separate alpha name
+inline constexpr int32_t kShotVertScaleAttr = 124;    // key channel
+inline constexpr int32_t kShotEccentricityAttr = 125; // key channel
+inline constexpr int32_t kShotLensParamSlots = 128;   // lens parameter channels 160..287
 inline constexpr int32_t kShotDoCornersAttr = 104;
 inline constexpr int32_t kShotUidAttr = 105;
 inline constexpr int32_t kShotVrModeAttr = 118;       // int: bit 0 = a 360-degree VR shot
