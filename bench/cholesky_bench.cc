@@ -81,7 +81,7 @@ void BM_Cholesky_Moltrave_Fast(benchmark::State& state) {
   starts.push_back(static_cast<int32_t>(m));
   const int32_t nblk = static_cast<int32_t>(starts.size()) - 1;
   std::vector<uint8_t> pattern(nblk * nblk, 1);
-  CholWorkspace ws(PoolWorkerCount());
+  CholWorkspace ws;
   for (auto _ : state) {
     std::memcpy(work.data, a.data, a.count * sizeof(double));
     int r = FastCholSolve(work, x, b, nblk, starts.data(), pattern.data(), &ws, nullptr);
@@ -98,7 +98,7 @@ void BM_Cholesky_Moltrave_Plain(benchmark::State& state) {
   UsePool(static_cast<int>(state.range(1)));
   const Matrix a = RandomSpd(m), b = RandomVector(m);
   Matrix x(m, 1);
-  CholWorkspace ws(PoolWorkerCount());
+  CholWorkspace ws;
   for (auto _ : state) {
     if (CholSolve(a, x, b, &ws, nullptr) != 0) state.SkipWithError("not positive definite");
     benchmark::DoNotOptimize(x.data);

@@ -1,14 +1,24 @@
 // The blocked right-looking Cholesky factorisation under both solvers of solver/cholesky.h.
 //
-// Per block column k: the column step turns each listed panel A_ik into L_ik = A_ik L_kk^-T
-// (a product with the upper-triangular inverse factor of the diagonal block, which the step
-// before made) and subtracts L_ik L_ik^T from the lower triangle of its diagonal block A_ii;
-// then the reduction step subtracts L_dk L_ek^T from every block (d, e) below the diagonal whose
-// two panels exist, and factors diagonal block k + 1 beside them. That is safe because the
-// column step has already brought every diagonal block up to date and no pair names one.
+// Per block column k: the column step turns each listed panel A_ik into L_ik = A_ik L_kk^-T,
+// keeps a transposed copy of it, and subtracts L_ik L_ik^T from the lower triangle of its
+// diagonal block A_ii; then the reduction step subtracts L_dk L_ek^T from every block (d, e)
+// below the diagonal whose two panels exist, and factors diagonal block k + 1 beside them. That
+// is safe because the column step has already brought every diagonal block up to date and no
+// pair names one.
 //
-// Each block is written by exactly one item of a step and every sum runs in the fixed order of
-// its kernel, so threads change who computes a block, never its bits.
+// The transposed panels let both updates run on the register-tiled product kernels (rows of the
+// right operand contiguous), which keep a tile of the destination in registers across the sum
+// instead of folding a separate dot product for every element.
+//
+// A panel is turned into L_ik in one of two ways, chosen per block column from the layout alone
+// (so never by the threads): with many rows below the diagonal block, as a product with the
+// block's upper-triangular inverse factor, which the step before made (the product kernels pay
+// back the inverse); with few, by a triangular solve on the transposed panel, which needs no
+// inverse.
+//
+// Each block is written by exactly one item of a step and every sum runs over k in order, so
+// threads change who computes a block, never its bits.
 #include "solver/chol_blocked.h"
 
 #include <algorithm>
@@ -26,26 +36,16 @@ namespace {
 // Diagonal blocks up to this order factor with their scratch on the stack.
 constexpr int kStackScratch = 256;
 
-// Rows of a diagonal block whose update below the block's own diagonal goes through one tiled
-// product; the triangle left on the diagonal is done row by row.
-constexpr int64_t kGramRows = 8;
-
-// c (lower triangle, diagonal included) -= l l^T, every element one DotF64 of two rows of l.
-void SubtractGramLower(const MatBlock& c, const MatBlock& l) {
-  for (int64_t r0 = 0; r0 < l.m; r0 += kGramRows) {
-    const int64_t h = std::min(kGramRows, l.m - r0);
-    if (r0 > 0) c.Block(r0, 0, h, r0).SubtractProductABt(l.Block(r0, 0, h, l.n), l.Block(0, 0, r0, l.n));
-    for (int64_t r = r0; r < r0 + h; ++r)
-      c.Block(r, r0, 1, r - r0 + 1).SubtractProductABt(l.Block(r, 0, 1, l.n), l.Block(r0, 0, r - r0 + 1, l.n));
-  }
-}
+// A step of fewer multiply-adds than this runs on the calling thread: waking the pool's workers
+// costs more than they would save. (Threads never change the result, only the time.)
+constexpr double kParallelStepWork = 262144;
 
 // Runs a step's items on the pool, or inline through the pool (so that a call made from inside
 // a pool job uses that worker's index for its scratch).
-void RunStep(ParallelTask& task, int32_t count, CholChunking chunking) {
+void RunStep(ParallelTask& task, int32_t count, double work, CholChunking chunking) {
   if (count <= 0) return;
   const int32_t threads = PoolWorkerCount();
-  if (threads <= 0 || count == 1) {
+  if (threads <= 0 || count == 1 || work < kParallelStepWork) {
     ParallelFor(task, 0, count, count + 1);
     return;
   }
@@ -59,26 +59,34 @@ void RunStep(ParallelTask& task, int32_t count, CholChunking chunking) {
 
 class BlockedCholesky {
  public:
-  explicit BlockedCholesky(const BlockedCholProblem& p)
-      : p_(p), panels_(p.nblk) {
+  explicit BlockedCholesky(const BlockedCholProblem& p) : p_(p), panels_(p.nblk) {
+    const int32_t threads = std::max(PoolWorkerCount(), 1);
+    if (static_cast<int32_t>(p.work->scratch.size()) < threads) p.work->scratch.resize(threads);
+    if (static_cast<int32_t>(p.work->transposed.size()) < p.nblk) p.work->transposed.resize(p.nblk);
     pairs_.reserve(static_cast<size_t>(p.nblk) * (p.nblk + 1) / 2 + 2);
     column_.reserve(p.nblk);
   }
 
   int64_t Factor() {
-    const int32_t threads = std::max(PoolWorkerCount(), 1);
-    if (static_cast<int32_t>(p_.scratch->size()) < threads) p_.scratch->resize(threads);
     FactorDiagonal(0);
     if (Breakdown() >= 0) return Breakdown();
     for (int32_t k = 0; k < p_.nblk; ++k) {
       if (CholCancelRequested(p_.cancel)) return kCholCancelled;
       k_ = k;
+      const double nk = static_cast<double>(Size(k));
+      double work = 0;
       ListColumn();
+      for (int32_t i : column_) work += static_cast<double>(Size(i)) * nk * (nk + Size(i)) / 2;
       ColumnTask column(*this);
-      RunStep(column, static_cast<int32_t>(column_.size()), p_.chunking);
+      RunStep(column, static_cast<int32_t>(column_.size()), work, p_.chunking);
       ListPairs();
+      work = 0;
+      for (const BlockPair& pair : pairs_) {
+        const double rows = static_cast<double>(Size(pair.col));
+        work += pair.row < 0 ? rows * rows * rows / 3 : static_cast<double>(Size(pair.row)) * rows * nk;
+      }
       ReductionTask reduction(*this);
-      RunStep(reduction, static_cast<int32_t>(pairs_.size()), p_.chunking);
+      RunStep(reduction, static_cast<int32_t>(pairs_.size()), work, p_.chunking);
       if (Breakdown() >= 0) return Breakdown();
     }
     return -1;
@@ -106,7 +114,8 @@ class BlockedCholesky {
         if (item.row < 0) {
           f_.FactorDiagonal(item.col);
         } else {
-          f_.BlockAt(item.row, item.col).SubtractProductABt(f_.panels_[item.row], f_.panels_[item.col]);
+          f_.BlockAt(item.row, item.col)
+              .SubtractProduct(f_.panels_[item.row], MatBlock(f_.Transposed(item.col)));
         }
       }
     }
@@ -122,16 +131,26 @@ class BlockedCholesky {
   MatBlock BlockAt(int32_t i, int32_t k) const {
     return MatBlock(p_.a + Start(i) * p_.stride + Start(k), Size(i), Size(k), p_.stride);
   }
+  Matrix& Transposed(int32_t i) const { return p_.work->transposed[i]; }
 
-  // Factors diagonal block j and makes its inverse factor, or records where it broke down.
+  // Whether the panels below diagonal block j are solved directly (few rows) rather than
+  // multiplied by its inverse factor.
+  bool SolvesDirectly(int32_t j) const {
+    int64_t rows = 0;
+    for (int32_t i = j + 1; i < p_.nblk; ++i) rows += NonZero(i, j) ? Size(i) : 0;
+    return rows <= Size(j);
+  }
+
+  // Factors diagonal block j and prepares what the panel step below it needs (the reciprocals
+  // of its diagonal, or its inverse factor), or records where it broke down.
   void FactorDiagonal(int32_t j) {
     const int n = static_cast<int>(Size(j));
     const MatBlock block = BlockAt(j, j);
-    double stack[kStackScratch];
+    double stack[kCholDensePanel * kStackScratch];
     std::vector<double> heap;
     double* scratch = stack;
     if (n > kStackScratch) {
-      heap.resize(n);
+      heap.resize(static_cast<size_t>(kCholDensePanel) * n);
       scratch = heap.data();
     }
     const int c = CholFactorDense(block.data, block.stride, n, scratch);
@@ -139,8 +158,15 @@ class BlockedCholesky {
       breakdown_.store(Start(j) + c, std::memory_order_relaxed);
       return;
     }
-    inverse_.ResizeGrowOnly(n, n);
-    MatBlock(inverse_).InvertLowerTransposed(block);
+    if (j == p_.nblk - 1) return;  // no panel lies below the last block
+    direct_ = SolvesDirectly(j);
+    if (direct_) {
+      reciprocal_.ResizeGrowOnly(n, 1);
+      for (int r = 0; r < n; ++r) reciprocal_(r) = 1.0 / block(r, r);
+    } else {
+      inverse_.ResizeGrowOnly(n, n);
+      MatBlock(inverse_).InvertLowerTransposed(block);
+    }
   }
 
   void ListColumn() {
@@ -167,47 +193,48 @@ class BlockedCholesky {
 
   void ColumnStep(int32_t i, int32_t thread_index) {
     const MatBlock panel = BlockAt(i, k_);
-    Matrix& product = (*p_.scratch)[thread_index];
-    product.ResizeGrowOnly(panel.m, panel.n);
-    const MatBlock s(product);
-    s.SetProductUpper(panel, MatBlock(inverse_));
-    for (int64_t r = 0; r < panel.m; ++r) {
-      std::copy(s.data + r * s.stride, s.data + r * s.stride + s.n, panel.data + r * panel.stride);
+    Matrix& t = Transposed(i);
+    t.ResizeGrowOnly(panel.n, panel.m);
+    if (direct_) {
+      for (int64_t r = 0; r < panel.m; ++r) {
+        for (int64_t c = 0; c < panel.n; ++c) t(c, r) = panel(r, c);
+      }
+      const MatBlock diagonal = BlockAt(k_, k_);
+      CholSolvePanelTransposed(t.data, t.n, static_cast<int>(t.m), static_cast<int>(t.n),
+                               diagonal.data, diagonal.stride, reciprocal_.data);
+      for (int64_t r = 0; r < panel.m; ++r) {
+        for (int64_t c = 0; c < panel.n; ++c) panel(r, c) = t(c, r);
+      }
+    } else {
+      Matrix& product = p_.work->scratch[thread_index];
+      product.ResizeGrowOnly(panel.m, panel.n);
+      const MatBlock s(product);
+      s.SetProductUpper(panel, MatBlock(inverse_));
+      for (int64_t r = 0; r < panel.m; ++r) {
+        const double* row = s.data + r * s.stride;
+        std::copy(row, row + s.n, panel.data + r * panel.stride);
+        for (int64_t c = 0; c < s.n; ++c) t(c, r) = row[c];
+      }
     }
     panels_[i] = panel;
-    SubtractGramLower(BlockAt(i, i), panel);
+    const MatBlock lt(t);
+    BlockAt(i, i).SubtractProductAtBSymmetric(lt, lt);
   }
 
   const BlockedCholProblem& p_;
   int32_t k_ = 0;
-  std::vector<MatBlock> panels_;
+  std::vector<MatBlock> panels_;  // L_ik of the current block column, in place in A
   std::vector<int32_t> column_;
   std::vector<BlockPair> pairs_;
-  Matrix inverse_;  // U = L_kk^-T of the last diagonal block factored (upper triangle)
+  // Of the last diagonal block factored with panels below: how they are solved, and the
+  // reciprocals of its diagonal or its inverse factor U = L_kk^-T (upper triangle).
+  bool direct_ = false;
+  Matrix reciprocal_;
+  Matrix inverse_;
   std::atomic<int64_t> breakdown_{-1};
 };
 
 }  // namespace
-
-int CholFactorDense(double* a, int64_t stride, int n, double* scratch) {
-  for (int i = 0; i < n; ++i) {
-    double* ai = a + i * stride;
-    const double p = ai[i];
-    if (p <= 0) return i;  // a NaN passes and propagates
-    const double d = std::sqrt(p);
-    ai[i] = d;
-    const double r = 1.0 / d;
-    for (int k = i + 1; k < n; ++k) {
-      double* ak = a + k * stride;
-      const double l = ak[i] * r;
-      ak[i] = l;
-      scratch[k] = l;
-      // Row k from column i + 1 through its diagonal, which scratch[k] covers.
-      AxpyF64(ak + i + 1, -l, scratch + i + 1, k - i);
-    }
-  }
-  return n;
-}
 
 int64_t BlockedCholFactor(const BlockedCholProblem& p) {
   if (p.m == 0 || p.nblk == 0) return -1;

@@ -11,8 +11,10 @@
 namespace molt {
 namespace {
 
-// Rows per chunk when the ordered copy is made on the pool.
+// Original rows per chunk of the ordered copy, and the order below which the copy is made on
+// the calling thread (the pool's start-up would cost more than it saves).
 constexpr int32_t kPrePivotChunk = 32;
+constexpr int64_t kPrePivotParallelOrder = 256;
 
 // Larger diagonal first, then the lower index; a NaN after every number, so that the order is
 // total whatever the matrix holds.
@@ -23,21 +25,26 @@ bool DiagDescending(const DiagEntry& a, const DiagEntry& b) {
   return a.index < b.index;
 }
 
-// Writes the lower triangle of P A P^T into `factor`: row i is original row perm[i]. Chunks map
-// to rows from the bottom up, so that the first chunks handed out take the longest rows.
+// Writes the lower triangle of P A P^T into `factor`, where row i is original row perm[i]:
+// element (i, j) is A(e, f) with e = perm[i], f = perm[j], read from A's lower triangle. The
+// items are the original rows e, in their own order, each writing its output row whole: the
+// entries above A's diagonal are read down column e, and neighbouring rows read neighbouring
+// columns, so they find those cache lines already loaded.
 class PrePivotTask : public ParallelTask {
  public:
-  PrePivotTask(const Matrix& a, double* factor, const int32_t* perm)
-      : a_(a), factor_(factor), perm_(perm) {}
+  PrePivotTask(const Matrix& a, double* factor, const int32_t* perm, const int32_t* inverse)
+      : a_(a), factor_(factor), perm_(perm), inverse_(inverse) {}
 
   void Run(int32_t start, int32_t count, int32_t) override {
     const int64_t m = a_.m;
-    for (int64_t i = m - start - count; i < m - start; ++i) {
-      const int64_t e = perm_[i];
+    const double* a = a_.data;
+    for (int64_t e = start; e < start + count; ++e) {
+      const int64_t i = inverse_[e];
       double* out = factor_ + i * m;
       for (int64_t j = 0; j <= i; ++j) {
+        // The index is chosen rather than the load, so that no branch follows the random order.
         const int64_t f = perm_[j];
-        out[j] = e < f ? a_(f, e) : a_(e, f);  // lower triangle of A only
+        out[j] = a[std::max(e, f) * m + std::min(e, f)];
       }
     }
   }
@@ -46,29 +53,34 @@ class PrePivotTask : public ParallelTask {
   const Matrix& a_;
   double* factor_;
   const int32_t* perm_;
+  const int32_t* inverse_;
 };
 
 void OrderByDiagonal(const Matrix& a, CholWorkspace& ws) {
   const int64_t m = a.m;
   ws.diagonal.resize(std::max<size_t>(ws.diagonal.size(), m));
   for (int64_t i = 0; i < m; ++i) ws.diagonal[i] = {a(i, i), static_cast<int32_t>(i)};
-  std::sort(ws.diagonal.begin(), ws.diagonal.begin() + m, DiagDescending);
-  for (int64_t i = 0; i < m; ++i) ws.permutation[i] = ws.diagonal[i].index;
-  PrePivotTask task(a, ws.factor.data(), ws.permutation.data());
-  ParallelFor(task, 0, static_cast<int32_t>(m), kPrePivotChunk);
+  std::sort(ws.diagonal.begin(), ws.diagonal.begin() + m,
+            [](const DiagEntry& x, const DiagEntry& y) { return DiagDescending(x, y); });
+  for (int64_t i = 0; i < m; ++i) {
+    ws.permutation[i] = ws.diagonal[i].index;
+    ws.inverse[ws.diagonal[i].index] = static_cast<int32_t>(i);
+  }
+  PrePivotTask task(a, ws.factor.data(), ws.permutation.data(), ws.inverse.data());
+  const int32_t rows = static_cast<int32_t>(m);
+  ParallelFor(task, 0, rows, m < kPrePivotParallelOrder ? rows + 1 : kPrePivotChunk);
 }
 
 void GrowBuffers(CholWorkspace& ws, int64_t m) {
   if (ws.capacity >= m && !ws.factor.empty()) return;
   ws.factor.resize(m * m);
   ws.permutation.resize(m);
+  ws.inverse.resize(m);
   ws.temp.resize(m);
   ws.capacity = m;
 }
 
 }  // namespace
-
-CholWorkspace::CholWorkspace(int32_t pool_threads) : scratch(std::max(pool_threads, 0)) {}
 
 int FastCholSolve(Matrix& A, Matrix& x, const Matrix& b, int32_t nblk, const int32_t* block_start,
                   uint8_t* pattern, CholWorkspace* workspace, const int32_t* cancel) {
@@ -80,10 +92,9 @@ int FastCholSolve(Matrix& A, Matrix& x, const Matrix& b, int32_t nblk, const int
   for (int32_t k = 0; layout_ok && k < nblk; ++k) layout_ok = block_start[k] < block_start[k + 1];
   if (!MOLT_CHECK(layout_ok)) return 0;
 
-  std::vector<Matrix> own_scratch;
-  BlockedCholProblem problem{A.data, n,        m,      nblk, block_start, pattern,
-                             workspace ? &workspace->scratch : &own_scratch,
-                             cancel,  CholChunking::kSparse};
+  CholWorkspace own;
+  BlockedCholProblem problem{A.data,  n, m, nblk, block_start, pattern, workspace ? workspace : &own,
+                             cancel, CholChunking::kSparse};
   const int64_t result = BlockedCholFactor(problem);
   if (CholCancelRequested(cancel)) return kCholCancelled;
   if (result != -1) return static_cast<int>(result);
@@ -110,7 +121,7 @@ int CholSolve(const Matrix& A, Matrix& x, const Matrix& b, CholWorkspace* worksp
   for (int32_t i = 0; i < nb; ++i) starts[i] = i * kCholPlainBlock;
   starts[nb] = static_cast<int32_t>(m);
   BlockedCholProblem problem{ws.factor.data(), m,      m,      nb, starts.data(), nullptr,
-                             &ws.scratch,      cancel, CholChunking::kDense};
+                             &ws,              cancel, CholChunking::kDense};
   const int64_t result = BlockedCholFactor(problem);
   if (result == kCholCancelled) return static_cast<int>(m + 1);
   if (result >= 0) return static_cast<int>(m - result);

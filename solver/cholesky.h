@@ -42,15 +42,13 @@ struct BlockPair {
 // Buffers kept by the bundle's solver object across iterations, so that repeated solves of one
 // size allocate nothing. They only grow.
 struct CholWorkspace {
-  // One empty scratch matrix per pool thread (none without pool threads); grown to the pool's
-  // thread count when a solve finds it smaller.
-  explicit CholWorkspace(int32_t pool_threads = 0);
-
-  int64_t capacity = 0;             // m at the last growth of the three buffers below
+  int64_t capacity = 0;             // m at the last growth of the factor, order and temp
   std::vector<double> factor;       // capacity x capacity
-  std::vector<int32_t> permutation;
+  std::vector<int32_t> permutation;  // CholSolve's order: row i of the copy is row permutation[i]
+  std::vector<int32_t> inverse;      // and row e goes to inverse[e]
   std::vector<double> temp;
-  std::vector<Matrix> scratch;      // per thread: the product of a panel and an inverse factor
+  std::vector<Matrix> scratch;      // per pool thread: a panel times an inverse factor
+  std::vector<Matrix> transposed;   // per block: its panel of the running block column, transposed
   std::vector<DiagEntry> diagonal;  // the ordering table of CholSolve
 };
 
@@ -62,8 +60,8 @@ struct CholWorkspace {
 // read at the start of every block column and once more at the end.
 // Returns -1 on success (x the solution, A's lower triangle L); kCholCancelled when stopped;
 // otherwise the global row whose pivot was not positive (x untouched, A partly overwritten).
-// A NaN pivot is not a breakdown: it reaches x. With a pool the workspace supplies the
-// per-thread scratch; without one (null) the call makes its own.
+// A NaN pivot is not a breakdown: it reaches x. The workspace may be null (its buffers are then
+// made for the call).
 int FastCholSolve(Matrix& A, Matrix& x, const Matrix& b, int32_t nblk, const int32_t* block_start,
                   uint8_t* pattern, CholWorkspace* workspace, const int32_t* cancel);
 

@@ -18,9 +18,10 @@ inline float MaxPs(float a, float b) { return a > b ? a : b; }
 inline double MinPd(double a, double b) { return a < b ? a : b; }
 inline double MaxPd(double a, double b) { return a > b ? a : b; }
 
-// Bounds of points of three T kept in `lanes` running minima and maxima (one per element of a
-// block of lanes values, so each lane always sees one coordinate), then folded per coordinate
-// from the lowest lane up, then the points of the tail taken one by one.
+// Bounds of points of three T kept in kLanes running minima and maxima (one per element of a
+// block of kLanes values, so each lane always sees one coordinate; the AVX form's six
+// registers), then folded per coordinate from the lowest lane up, then the points of the tail
+// taken one by one.
 template <typename T, int kLanes, T (*Min)(T, T), T (*Max)(T, T)>
 void Bounds3(const T* points, int32_t n, T start, double* out) {
   constexpr int kPoints = kLanes / 3;
@@ -143,11 +144,11 @@ void MakeTwoColourRows(uint32_t a, uint32_t b, float* r, float* g, float* bl) {
 }
 
 void BoundsF32x3(const float* points, int32_t n, double* out) {
-  Bounds3<float, 24, MinPs, MaxPs>(points, n, 1e20f, out);
+  Bounds3<float, 48, MinPs, MaxPs>(points, n, 1e20f, out);
 }
 
 void BoundsF64x3(const double* points, int32_t n, double* out) {
-  Bounds3<double, 12, MinPd, MaxPd>(points, n, 1e20, out);
+  Bounds3<double, 24, MinPd, MaxPd>(points, n, 1e20, out);
 }
 
 double DenoiseRowStep(const float* up, const float* row, const float* down, int32_t n,

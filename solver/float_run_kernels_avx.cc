@@ -139,38 +139,39 @@ void AddEdgePixel(float* dst, float w, const float* src, int64_t first, int64_t 
   }
 }
 
-// The running minima and maxima of points of three coordinates, kVectors registers of kWidth
-// lanes each, so that every lane always meets the same coordinate; folded and finished as the
-// scalar twin does.
+// The running minima and maxima of points of three coordinates in six registers of kWidth
+// lanes each (two points' worth of blocks per step), so that every lane always meets the same
+// coordinate; folded and finished as the scalar twin does.
 template <typename T, typename V, int kWidth, V (*Load)(const T*), V (*Min)(V, V), V (*Max)(V, V),
           void (*Store)(T*, V), V (*Splat)(T)>
 void Bounds3(const T* points, int32_t n, T start, double* out) {
-  constexpr int kLanes = 3 * kWidth;
-  constexpr int kPoints = kWidth;  // kLanes / 3
-  V lo[3], hi[3];
-  for (int v = 0; v < 3; ++v) {
-    lo[v] = Splat(start);
-    hi[v] = Splat(-start);
-  }
+  constexpr int kVectors = 6;
+  constexpr int kLanes = kVectors * kWidth;
+  constexpr int kPoints = kLanes / 3;
+  V lo0 = Splat(start), lo1 = lo0, lo2 = lo0, lo3 = lo0, lo4 = lo0, lo5 = lo0;
+  V hi0 = Splat(-start), hi1 = hi0, hi2 = hi0, hi3 = hi0, hi4 = hi0, hi5 = hi0;
   int32_t i = 0;
   for (; n - i >= kPoints; i += kPoints) {
     const T* p = points + 3 * static_cast<int64_t>(i);
-    for (int v = 0; v < 3; ++v) {
-      const V x = Load(p + v * kWidth);
-      lo[v] = Min(x, lo[v]);
-      hi[v] = Max(x, hi[v]);
-    }
+    const V x0 = Load(p), x1 = Load(p + kWidth), x2 = Load(p + 2 * kWidth);
+    const V x3 = Load(p + 3 * kWidth), x4 = Load(p + 4 * kWidth), x5 = Load(p + 5 * kWidth);
+    lo0 = Min(x0, lo0), lo1 = Min(x1, lo1), lo2 = Min(x2, lo2);
+    lo3 = Min(x3, lo3), lo4 = Min(x4, lo4), lo5 = Min(x5, lo5);
+    hi0 = Max(x0, hi0), hi1 = Max(x1, hi1), hi2 = Max(x2, hi2);
+    hi3 = Max(x3, hi3), hi4 = Max(x4, hi4), hi5 = Max(x5, hi5);
   }
-  T lo_lanes[kLanes], hi_lanes[kLanes];
-  for (int v = 0; v < 3; ++v) {
-    Store(lo_lanes + v * kWidth, lo[v]);
-    Store(hi_lanes + v * kWidth, hi[v]);
+  T lo[kLanes], hi[kLanes];
+  const V los[kVectors] = {lo0, lo1, lo2, lo3, lo4, lo5};
+  const V his[kVectors] = {hi0, hi1, hi2, hi3, hi4, hi5};
+  for (int v = 0; v < kVectors; ++v) {
+    Store(lo + v * kWidth, los[v]);
+    Store(hi + v * kWidth, his[v]);
   }
   for (int c = 0; c < 3; ++c) {
-    T a = lo_lanes[c], b = hi_lanes[c];
+    T a = lo[c], b = hi[c];
     for (int l = c + 3; l < kLanes; l += 3) {
-      a = lo_lanes[l] < a ? lo_lanes[l] : a;
-      b = hi_lanes[l] > b ? hi_lanes[l] : b;
+      a = lo[l] < a ? lo[l] : a;
+      b = hi[l] > b ? hi[l] : b;
     }
     for (int32_t k = i; k < n; ++k) {
       const T x = points[3 * static_cast<int64_t>(k) + c];

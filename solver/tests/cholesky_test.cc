@@ -10,6 +10,8 @@
 
 #include "foundation/thread_pool.h"
 #include "foundation/ui_services.h"
+#include "solver/chol_blocked.h"
+#include "solver/vector_kernels.h"
 
 namespace molt {
 namespace {
@@ -90,7 +92,7 @@ bool SameBits(const Matrix& a, const Matrix& b) {
 
 int FastSolve(Matrix a, Matrix& x, const Matrix& b, std::vector<int32_t> starts,
               std::vector<uint8_t>& pattern, const int32_t* cancel = nullptr) {
-  CholWorkspace ws(PoolWorkerCount());
+  CholWorkspace ws;
   return FastCholSolve(a, x, b, static_cast<int32_t>(starts.size()) - 1, starts.data(),
                        pattern.data(), &ws, cancel);
 }
@@ -235,6 +237,39 @@ TEST(CholeskyTest, NanPivotReachesTheSolution) {
   EXPECT_TRUE(std::isnan(x(0)) || std::isnan(x(1)));
 }
 
+// The dense factorisation works in panels of four columns; each element still receives its
+// updates one column after the other, so the bits are those of the column-by-column method.
+TEST(CholeskyTest, DenseBlockFactorMatchesTheColumnByColumnMethod) {
+  for (int n : {1, 3, 4, 5, 7, 8, 48, 61}) {
+    const Matrix a = RandomSpd(n, 70 + n);
+    Matrix ref;
+    ref.CopyFrom(a);
+    std::vector<double> s(n);
+    for (int i = 0; i < n; ++i) {
+      double* ai = ref.data + i * n;
+      const double d = std::sqrt(ai[i]);
+      ai[i] = d;
+      const double r = 1.0 / d;
+      for (int k = i + 1; k < n; ++k) {
+        double* ak = ref.data + k * n;
+        const double l = ak[i] * r;
+        ak[i] = l;
+        s[k] = l;
+        AxpyF64(ak + i + 1, -l, s.data() + i + 1, k - i);
+      }
+    }
+    Matrix got;
+    got.CopyFrom(a);
+    std::vector<double> scratch(kCholDensePanel * n);
+    ASSERT_EQ(CholFactorDense(got.data, n, n, scratch.data()), n);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j <= i; ++j)
+        ASSERT_EQ(std::memcmp(&got(i, j), &ref(i, j), sizeof(double)), 0) << n << ": " << i << "," << j;
+      for (int j = i + 1; j < n; ++j) EXPECT_EQ(got(i, j), a(i, j));  // upper triangle untouched
+    }
+  }
+}
+
 // The bundle's system at a realistic size: blocks of 48 (with a remainder and a global block)
 // for the fast solve and the plain solve's own blocks, on no pool and on eight threads.
 TEST(CholeskyTest, BlockedAndPlainAgreeOnAnyPool) {
@@ -250,7 +285,7 @@ TEST(CholeskyTest, BlockedAndPlainAgreeOnAnyPool) {
   Matrix fast[2], plain[2];
   for (int run = 0; run < 2; ++run) {
     ScopedPool pool(run == 0 ? 0 : 8);
-    CholWorkspace ws(PoolWorkerCount());
+    CholWorkspace ws;
     Matrix copy;
     copy.CopyFrom(a);
     std::vector<uint8_t> pattern(nblk * nblk, 1);
