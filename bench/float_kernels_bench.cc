@@ -35,8 +35,18 @@ void BM_AxpyF32(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_AxpyF32<false>)->Name("BM_AxpyF32_Avx")->Args({37, 1})->Args({1920, 0})->Args({1920, 1})->Args({65536, 1});
-BENCHMARK(BM_AxpyF32<true>)->Name("BM_AxpyF32_Scalar")->Args({37, 1})->Args({1920, 0})->Args({1920, 1})->Args({65536, 1});
+BENCHMARK(BM_AxpyF32<false>)
+    ->Name("BM_AxpyF32_Avx")
+    ->Args({37, 1})
+    ->Args({1920, 0})
+    ->Args({1920, 1})
+    ->Args({65536, 1});
+BENCHMARK(BM_AxpyF32<true>)
+    ->Name("BM_AxpyF32_Scalar")
+    ->Args({37, 1})
+    ->Args({1920, 0})
+    ->Args({1920, 1})
+    ->Args({65536, 1});
 
 template <bool kScalar>
 void BM_ScaleOffsetF32(benchmark::State& state) {

@@ -46,6 +46,7 @@ class LayoutBuilder {
   LayoutBuilder(BundleProblem& problem, BundleLayout& layout) : p_(problem), l_(layout) {}
 
   void Build() {
+    if (!MOLT_CHECK(RecordsConsistent())) return;
     for (LayoutObject& obj : p_.objects) PrepareObject(obj);
     for (LayoutLens& lens : p_.lenses) PrepareLens(lens);
     for (LayoutLens& lens : p_.lenses) DecideFovTie(lens);
@@ -79,6 +80,21 @@ class LayoutBuilder {
   }
 
  private:
+  // Every lens names existing objects and every object an existing lens.
+  bool RecordsConsistent() const {
+    const int32_t objects = static_cast<int32_t>(p_.objects.size());
+    const int32_t lenses = static_cast<int32_t>(p_.lenses.size());
+    for (const LayoutLens& lens : p_.lenses) {
+      for (int32_t o : lens.objects) {
+        if (o < 0 || o >= objects) return false;
+      }
+    }
+    for (const LayoutObject& obj : p_.objects) {
+      if (obj.lens < 0 || obj.lens >= lenses) return false;
+    }
+    return true;
+  }
+
   void PrepareLens(LayoutLens& lens) {
     lens.zooms = lens.fov_mode == 2;
     lens.objects_with_frames = 0;
@@ -130,7 +146,8 @@ class LayoutBuilder {
 
   void DecideStereoLinks() {
     for (LayoutObject& obj : p_.objects) {
-      if (obj.stereo != 1 || obj.partner < 0 || obj.partner >= static_cast<int32_t>(p_.objects.size()))
+      if (obj.stereo != 1 || obj.partner < 0 ||
+          obj.partner >= static_cast<int32_t>(p_.objects.size()))
         continue;
       const LayoutObject& partner = p_.objects[obj.partner];
       bool link = obj.active && partner.active && ShareValidFrame(obj, partner);
@@ -142,9 +159,11 @@ class LayoutBuilder {
   }
 
   bool LinkedToSolving(const LayoutTracker& trk) const {
-    if (trk.link_object < 0 || trk.link_object >= static_cast<int32_t>(p_.objects.size())) return false;
+    if (trk.link_object < 0 || trk.link_object >= static_cast<int32_t>(p_.objects.size()))
+      return false;
     const LayoutObject& other = p_.objects[trk.link_object];
-    return trk.link_tracker >= 0 && trk.link_tracker < static_cast<int32_t>(other.trackers.size()) &&
+    return trk.link_tracker >= 0 &&
+           trk.link_tracker < static_cast<int32_t>(other.trackers.size()) &&
            other.trackers[trk.link_tracker].solving;
   }
 
@@ -335,7 +354,8 @@ class LayoutBuilder {
   // then every ranged value with a count.
   void AssignStereoValueColumns(LayoutLens& lens) {
     lens.stereo_value_column.clear();
-    for (int k = 0; k < 2; ++k) lens.ranged_stereo_column[k].assign(lens.ranged_stereo_counts[k].size(), -1);
+    for (int k = 0; k < 2; ++k)
+      lens.ranged_stereo_column[k].assign(lens.ranged_stereo_counts[k].size(), -1);
     if (lens.stereo_role != 1) return;
     const LayoutObject* camera = nullptr;
     for (int32_t o : lens.objects) {
@@ -370,8 +390,8 @@ class LayoutBuilder {
   }
 
   void ChooseCholeskyBlocks() {
-    l_.reduction_block = ChooseReductionMethod(p_.cutset, l_.nblk > 0 ? l_.blkBnvar[0] : 0,
-                                               l_.nblk, l_.colL);
+    l_.reduction_block =
+        ChooseReductionMethod(p_.cutset, l_.nblk > 0 ? l_.blkBnvar[0] : 0, l_.nblk, l_.colL);
     l_.choStarts.clear();
     l_.choNBlk = 0;
     if (l_.reduction_block <= 0) return;

@@ -30,13 +30,13 @@ struct BlockSlot {
 
 struct LayoutTracker {
   // Read.
-  bool solving = false;        // the tracker's point is solved
-  std::vector<float> weight;   // per frame; non-zero where it observes
-  int32_t link_object = -1;    // the object and index of the tracker it is linked to, or -1
+  bool solving = false;       // the tracker's point is solved
+  std::vector<float> weight;  // per frame; non-zero where it observes
+  int32_t link_object = -1;   // the object and index of the tracker it is linked to, or -1
   int32_t link_tracker = -1;
   // Written.
-  int32_t column = -1;         // first of its three point columns, -1 none
-  int32_t first_weighted = -1; // first and last frame of non-zero weight (-1 none)
+  int32_t column = -1;          // first of its three point columns, -1 none
+  int32_t first_weighted = -1;  // first and last frame of non-zero weight (-1 none)
   int32_t last_weighted = -1;
 
   bool WeightedAt(int32_t frame) const {
@@ -48,8 +48,8 @@ struct LayoutTracker {
 struct LayoutSharedPosition {
   int32_t first = 0;
   int32_t last = -1;
-  int32_t count = 0;   // read: the prepared count of valid frames (0: not solved)
-  int32_t column = -1; // written
+  int32_t count = 0;    // read: the prepared count of valid frames (0: not solved)
+  int32_t column = -1;  // written
 };
 
 struct LayoutObject {
@@ -58,8 +58,8 @@ struct LayoutObject {
   int32_t is_object = 0;       // 0 camera, 1 moving object posed relative to its camera, 2 in world
   bool rotation_only = false;  // position not solved: 3 unknowns per frame instead of 6
   bool ignore = false;
-  int32_t stereo = 0;          // 1: the left object of a stereo pair
-  int32_t partner = -1;        // its partner object
+  int32_t stereo = 0;    // 1: the left object of a stereo pair
+  int32_t partner = -1;  // its partner object
   int32_t solved_frames = 0;
   std::vector<uint8_t> valid;  // per frame (camValid)
   std::vector<LayoutTracker> trackers;
@@ -69,9 +69,9 @@ struct LayoutObject {
   int32_t active_trackers = 0;
   bool active = false;
   bool stereo_link = false;
-  std::vector<int32_t> block;            // oBlk per frame
-  std::vector<int32_t> offset;           // oCol per frame
-  std::vector<int32_t> shared_column;    // per frame, -1 none
+  std::vector<int32_t> block;          // oBlk per frame
+  std::vector<int32_t> offset;         // oCol per frame
+  std::vector<int32_t> shared_column;  // per frame, -1 none
   double error_weight = 0;
 
   int32_t FrameCount() const { return static_cast<int32_t>(valid.size()); }
@@ -95,20 +95,20 @@ enum ClassicParam { kP0, kP1, kP2, kP3P4, kP5, kP7, kP6, kClassicCount };
 
 struct LayoutLens {
   // Read.
-  std::vector<uint8_t> valid;        // lensValid per frame
-  std::vector<int32_t> objects;      // its objects, the camera first
-  int32_t fov_mode = 0;              // 0 known, 1 fixed, 2 zooming, 3 fixed with estimate
-  int32_t frame_lens_unknowns = 0;   // k: per-frame lens unknowns at each frame
-  int32_t partner = -1;              // the other lens of a stereo pair
-  int32_t stereo_role = 0;           // 1: the leading lens
+  std::vector<uint8_t> valid;       // lensValid per frame
+  std::vector<int32_t> objects;     // its objects, the camera first
+  int32_t fov_mode = 0;             // 0 known, 1 fixed, 2 zooming, 3 fixed with estimate
+  int32_t frame_lens_unknowns = 0;  // k: per-frame lens unknowns at each frame
+  int32_t partner = -1;             // the other lens of a stereo pair
+  int32_t stereo_role = 0;          // 1: the leading lens
   double identical_fov_weight = 0;
   int32_t image_width = 1;
-  int32_t kind = 1;                  // lens kind, 1 classic
+  int32_t kind = 1;  // lens kind, 1 classic
   uint8_t classic_calculate[kClassicCount] = {};
   LayoutSource auxiliary[2];
   std::vector<LayoutSource> sources;  // the sources of the other kinds
   bool rolling_shutter_calculate = false;
-  int32_t stereo_value_state[6] = {};        // 2: solved
+  int32_t stereo_value_state[6] = {};  // 2: solved
   std::vector<int32_t> ranged_stereo_counts[2];
   // Written.
   bool active = false;
@@ -122,9 +122,9 @@ struct LayoutLens {
   int32_t fov_offset = -1;
   int32_t rolling_shutter_offset = -1;
   int32_t classic_offset[kClassicCount] = {-1, -1, -1, -1, -1, -1, -1};
-  std::vector<BlockSlot> frame_fov;   // per frame
-  std::vector<BlockSlot> frame_lens;  // per frame
-  std::vector<int32_t> stereo_value_column;              // per solved stereo value
+  std::vector<BlockSlot> frame_fov;          // per frame
+  std::vector<BlockSlot> frame_lens;         // per frame
+  std::vector<int32_t> stereo_value_column;  // per solved stereo value
   std::vector<int32_t> ranged_stereo_column[2];
 
   int32_t FrameCount() const { return static_cast<int32_t>(valid.size()); }
@@ -143,20 +143,22 @@ struct BundleProblem {
 // The layout itself.
 struct BundleLayout {
   int32_t nblk = 0;
-  Tab<int32_t> blkBnvar;            // unknowns of each block
-  Tab<int32_t> colBfirst;           // each block's point window [first, tail), -1, -1 while
-  Tab<int32_t> colBtail;            // the block observes no point
+  Tab<int32_t> blkBnvar;               // unknowns of each block
+  Tab<int32_t> colBfirst;              // each block's point window [first, tail), -1, -1 while
+  Tab<int32_t> colBtail;               // the block observes no point
   std::vector<Tab<uint64_t>> members;  // per block: frame << 32 | object index
-  int32_t colL = 0;                 // point columns
-  int32_t tLcol = 0;                // global columns after them
-  int32_t tBcol = 0;                // all columns of the reduced matrix
-  int32_t widest = 1;               // the widest image of the lenses that take part
-  int32_t reduction_block = 0;      // 0: the plain method
-  int32_t choNBlk = 0;              // blocks of the blocked Cholesky
-  std::vector<int32_t> choStarts;   // choNBlk + 1 starts, the last tBcol
+  int32_t colL = 0;                    // point columns
+  int32_t tLcol = 0;                   // global columns after them
+  int32_t tBcol = 0;                   // all columns of the reduced matrix
+  int32_t widest = 1;                  // the widest image of the lenses that take part
+  int32_t reduction_block = 0;         // 0: the plain method
+  int32_t choNBlk = 0;                 // blocks of the blocked Cholesky
+  std::vector<int32_t> choStarts;      // choNBlk + 1 starts, the last tBcol
 
   // The (object, frame) pairs of the members of a block.
-  static int32_t MemberObject(uint64_t member) { return static_cast<int32_t>(member & 0xFFFFFFFFu); }
+  static int32_t MemberObject(uint64_t member) {
+    return static_cast<int32_t>(member & 0xFFFFFFFFu);
+  }
   static int32_t MemberFrame(uint64_t member) { return static_cast<int32_t>(member >> 32); }
 
   // Appends a block of nvar_hint unknowns and returns its index.

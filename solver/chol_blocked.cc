@@ -83,7 +83,8 @@ class BlockedCholesky {
       work = 0;
       for (const BlockPair& pair : pairs_) {
         const double rows = static_cast<double>(Size(pair.col));
-        work += pair.row < 0 ? rows * rows * rows / 3 : static_cast<double>(Size(pair.row)) * rows * nk;
+        work +=
+            pair.row < 0 ? rows * rows * rows / 3 : static_cast<double>(Size(pair.row)) * rows * nk;
       }
       ReductionTask reduction(*this);
       RunStep(reduction, static_cast<int32_t>(pairs_.size()), work, p_.chunking);

@@ -14,17 +14,16 @@
 #include <cmath>
 #include <cstdint>
 
-#include "solver/chol_blocked.h"
-
 #include "foundation/avx_target_begin.h"
+#include "solver/chol_blocked.h"
 
 namespace molt {
 namespace {
 
 // a[j] -= l[c] * t[c * t_stride + j] for c = 0 .. W-1 in order, for j = begin .. end - 1.
 template <int W>
-__attribute__((always_inline)) inline void SubtractRow(double* a, const double* l, const double* t, int64_t t_stride, int begin,
-                        int end) {
+__attribute__((always_inline)) inline void SubtractRow(double* a, const double* l, const double* t,
+                                                       int64_t t_stride, int begin, int end) {
   __m256d s[W];
   for (int c = 0; c < W; ++c) s[c] = _mm256_set1_pd(l[c]);
   int j = begin;
@@ -77,16 +76,22 @@ int CholFactorDense(double* a, int64_t stride, int n, double* scratch) {
       }
     }
     switch (w) {
-      case 4: UpdateTrailing<4>(a, stride, t, n, i0); break;
-      case 3: UpdateTrailing<3>(a, stride, t, n, i0); break;
-      case 2: UpdateTrailing<2>(a, stride, t, n, i0); break;
-      default: UpdateTrailing<1>(a, stride, t, n, i0); break;
+      case 4:
+        UpdateTrailing<4>(a, stride, t, n, i0);
+        break;
+      case 3:
+        UpdateTrailing<3>(a, stride, t, n, i0);
+        break;
+      case 2:
+        UpdateTrailing<2>(a, stride, t, n, i0);
+        break;
+      default:
+        UpdateTrailing<1>(a, stride, t, n, i0);
+        break;
     }
   }
   return n;
 }
-
-
 
 void CholSolvePanelTransposed(double* t, int64_t t_stride, int n, int cols, const double* l,
                               int64_t l_stride, const double* rinv) {
@@ -105,10 +110,18 @@ void CholSolvePanelTransposed(double* t, int64_t t_stride, int n, int cols, cons
       const double* lc = l + c * l_stride + j0;
       const double* tg = t + j0 * t_stride;
       switch (w) {
-        case 4: SubtractRow<4>(tc, lc, tg, t_stride, 0, cols); break;
-        case 3: SubtractRow<3>(tc, lc, tg, t_stride, 0, cols); break;
-        case 2: SubtractRow<2>(tc, lc, tg, t_stride, 0, cols); break;
-        default: SubtractRow<1>(tc, lc, tg, t_stride, 0, cols); break;
+        case 4:
+          SubtractRow<4>(tc, lc, tg, t_stride, 0, cols);
+          break;
+        case 3:
+          SubtractRow<3>(tc, lc, tg, t_stride, 0, cols);
+          break;
+        case 2:
+          SubtractRow<2>(tc, lc, tg, t_stride, 0, cols);
+          break;
+        default:
+          SubtractRow<1>(tc, lc, tg, t_stride, 0, cols);
+          break;
       }
     }
   }

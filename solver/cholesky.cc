@@ -85,16 +85,22 @@ void GrowBuffers(CholWorkspace& ws, int64_t m) {
 int FastCholSolve(Matrix& A, Matrix& x, const Matrix& b, int32_t nblk, const int32_t* block_start,
                   uint8_t* pattern, CholWorkspace* workspace, const int32_t* cancel) {
   const int64_t m = A.m, n = A.n;
-  if (!MOLT_CHECK(m == n) || !MOLT_CHECK(x.m == m && x.n == 1) ||
-      !MOLT_CHECK(b.m == m && b.n == 1))
+  if (!MOLT_CHECK(m == n) || !MOLT_CHECK(x.m == m && x.n == 1) || !MOLT_CHECK(b.m == m && b.n == 1))
     return 0;
   bool layout_ok = nblk >= 0 && block_start && block_start[0] == 0 && block_start[nblk] == m;
   for (int32_t k = 0; layout_ok && k < nblk; ++k) layout_ok = block_start[k] < block_start[k + 1];
   if (!MOLT_CHECK(layout_ok)) return 0;
 
   CholWorkspace own;
-  BlockedCholProblem problem{A.data,  n, m, nblk, block_start, pattern, workspace ? workspace : &own,
-                             cancel, CholChunking::kSparse};
+  BlockedCholProblem problem{A.data,
+                             n,
+                             m,
+                             nblk,
+                             block_start,
+                             pattern,
+                             workspace ? workspace : &own,
+                             cancel,
+                             CholChunking::kSparse};
   const int64_t result = BlockedCholFactor(problem);
   if (CholCancelRequested(cancel)) return kCholCancelled;
   if (result != -1) return static_cast<int>(result);
@@ -106,8 +112,7 @@ int FastCholSolve(Matrix& A, Matrix& x, const Matrix& b, int32_t nblk, const int
 int CholSolve(const Matrix& A, Matrix& x, const Matrix& b, CholWorkspace* workspace,
               const int32_t* cancel) {
   const int64_t m = A.m, n = A.n;
-  if (!MOLT_CHECK(m == n) || !MOLT_CHECK(x.m == m && x.n == 1) ||
-      !MOLT_CHECK(b.m == m && b.n == 1))
+  if (!MOLT_CHECK(m == n) || !MOLT_CHECK(x.m == m && x.n == 1) || !MOLT_CHECK(b.m == m && b.n == 1))
     return static_cast<int>(std::max<int64_t>(m, 1));
   if (m == 0) return 0;
 
@@ -120,8 +125,8 @@ int CholSolve(const Matrix& A, Matrix& x, const Matrix& b, CholWorkspace* worksp
   std::vector<int32_t> starts(nb + 1);
   for (int32_t i = 0; i < nb; ++i) starts[i] = i * kCholPlainBlock;
   starts[nb] = static_cast<int32_t>(m);
-  BlockedCholProblem problem{ws.factor.data(), m,      m,      nb, starts.data(), nullptr,
-                             &ws,              cancel, CholChunking::kDense};
+  BlockedCholProblem problem{ws.factor.data(),    m, m, nb, starts.data(), nullptr, &ws, cancel,
+                             CholChunking::kDense};
   const int64_t result = BlockedCholFactor(problem);
   if (result == kCholCancelled) return static_cast<int>(m + 1);
   if (result >= 0) return static_cast<int>(m - result);

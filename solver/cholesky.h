@@ -42,8 +42,8 @@ struct BlockPair {
 // Buffers kept by the bundle's solver object across iterations, so that repeated solves of one
 // size allocate nothing. They only grow.
 struct CholWorkspace {
-  int64_t capacity = 0;             // m at the last growth of the factor, order and temp
-  std::vector<double> factor;       // capacity x capacity
+  int64_t capacity = 0;              // m at the last growth of the factor, order and temp
+  std::vector<double> factor;        // capacity x capacity
   std::vector<int32_t> permutation;  // CholSolve's order: row i of the copy is row permutation[i]
   std::vector<int32_t> inverse;      // and row e goes to inverse[e]
   std::vector<double> temp;

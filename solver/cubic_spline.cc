@@ -71,7 +71,8 @@ double CubicSplineAt(const double* x, const double* y, const double* y2, int n, 
   });
 }
 
-Point& CubicSplineAt2(Point& out, const double* x, const Point* y, const Point* y2, int n, double t) {
+Point& CubicSplineAt2(Point& out, const double* x, const Point* y, const Point* y2, int n,
+                      double t) {
   out = SplineValue<Point>(x, y, n, t, [&](const Weights& w, int lo, int hi) {
     return Point{Blend(w, y[lo].x, y[hi].x, y2[lo].x, y2[hi].x),
                  Blend(w, y[lo].y, y[hi].y, y2[lo].y, y2[hi].y)};
@@ -106,7 +107,8 @@ int CubicSplineAtSlope(const double* x, const double* y, const double* y2, int n
     where = 2;
   } else if (t >= x[n - 1]) {
     const double h = x[n - 1] - x[n - 2];
-    s = h == 0.0 ? 0.0 : ((2 * y2[n - 1] + y2[n - 2]) * h * h + 6 * (y[n - 1] - y[n - 2])) / (6 * h);
+    s = h == 0.0 ? 0.0
+                 : ((2 * y2[n - 1] + y2[n - 2]) * h * h + 6 * (y[n - 1] - y[n - 2])) / (6 * h);
     v = y[n - 1] + (t - x[n - 1]) * s;
     where = 3;
   } else {
@@ -119,7 +121,8 @@ int CubicSplineAtSlope(const double* x, const double* y, const double* y2, int n
       const double h = iv.h, b = t - x[iv.lo], m = b / h, o = 1 - m;
       const double ylo = y[iv.lo], yhi = y[iv.hi], clo = y2[iv.lo], chi = y2[iv.hi];
       v = h * h * ((o * o * o - o) * clo + (m * m * m - m) * chi) / 6 + m * yhi + o * ylo;
-      s = ((6 * b * h - 2 * h * h - 3 * b * b) * clo + 6 * (yhi - ylo) + (3 * b * b - h * h) * chi) /
+      s = ((6 * b * h - 2 * h * h - 3 * b * b) * clo + 6 * (yhi - ylo) +
+           (3 * b * b - h * h) * chi) /
           (6 * h);
     }
   }
@@ -166,8 +169,8 @@ bool CubicSplineSetupPieces(const double* x, const double* y, int n, double* y2)
   return true;
 }
 
-int SolveTridiagonal(const double* a, const double* b, const double* c, const double* r,
-                     double* u, int n) {
+int SolveTridiagonal(const double* a, const double* b, const double* c, const double* r, double* u,
+                     int n) {
   if (n <= 0 || b[0] == 0.0) return 0;
   std::vector<double> gam(n);
   double bet = b[0];

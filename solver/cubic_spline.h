@@ -24,7 +24,8 @@ namespace molt {
 bool CubicSplineSetupPieces(const double* x, const double* y, int n, double* y2);
 
 // CubicSplineAt for knots of two and three values, written to out, which is returned.
-Point& CubicSplineAt2(Point& out, const double* x, const Point* y, const Point* y2, int n, double t);
+Point& CubicSplineAt2(Point& out, const double* x, const Point* y, const Point* y2, int n,
+                      double t);
 Vector& CubicSplineAt3(Vector& out, const double* x, const Vector* y, const Vector* y2, int n,
                        double t);
 
@@ -50,8 +51,8 @@ double PeriodicSplineAt(const double* x, const double* y, const double* y2, int 
 // Solves the tridiagonal system with a[i] below, b[i] on and c[i] above the diagonal of row i,
 // without pivoting. Returns 1, or 0 on a zero pivot (u then holds only the entries written so
 // far) and for n <= 0.
-int SolveTridiagonal(const double* a, const double* b, const double* c, const double* r,
-                     double* u, int n);
+int SolveTridiagonal(const double* a, const double* b, const double* c, const double* r, double* u,
+                     int n);
 
 // The same with the two corner entries a[0] (row 0, column n-1) and c[n-1] (row n-1, column
 // 0), by the Sherman-Morrison correction of two tridiagonal solves. False on a zero pivot, a

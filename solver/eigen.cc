@@ -45,14 +45,16 @@ int EigenDecompose(Matrix& matA, Matrix& values, Matrix& vectors) {
       for (int64_t q = p + 1; q < n; ++q) off += std::fabs(a(p, q));
     }
     if (off == 0.0) return finish(1);
-    const double threshold = sweep < kThresholdSweeps ? 0.2 * off / static_cast<double>(n * n) : 0.0;
+    const double threshold =
+        sweep < kThresholdSweeps ? 0.2 * off / static_cast<double>(n * n) : 0.0;
     for (int64_t p = 0; p < n - 1; ++p) {
       for (int64_t q = p + 1; q < n; ++q) {
         const double apq = a(p, q);
         const double g = 100.0 * std::fabs(apq);
         // An entry that cannot change either diagonal value any more is dropped (only for
         // matrices of four rows or more).
-        if (n > 3 && std::fabs(d[p]) + g == std::fabs(d[p]) && std::fabs(d[q]) + g == std::fabs(d[q])) {
+        if (n > 3 && std::fabs(d[p]) + g == std::fabs(d[p]) &&
+            std::fabs(d[q]) + g == std::fabs(d[q])) {
           a(p, q) = 0.0;
           continue;
         }

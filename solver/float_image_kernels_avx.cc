@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-#include "solver/float_kernels.h"
-
 #include "foundation/avx_target_begin.h"
+#include "solver/float_kernels.h"
 
 namespace molt {
 namespace {
@@ -40,7 +39,8 @@ void WeightedAbsDiff(int planes, int32_t row, const float* img1, const float* im
         w));
     for (int plane = 2; plane <= planes; ++plane) {
       const int64_t o = k + plane * plane_offset;
-      d = _mm256_add_ps(d, Abs8(_mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(p + o), _mm256_loadu_ps(q + o)), w)));
+      d = _mm256_add_ps(
+          d, Abs8(_mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(p + o), _mm256_loadu_ps(q + o)), w)));
     }
     low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(d)));
     high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)));
@@ -81,8 +81,9 @@ double DenoiseRowStep(const float* up, const float* row, const float* down, int3
   __m256 largest = _mm256_setzero_ps();
   for (int32_t k = 0; k < n; k += 8) {
     const __m256 m = _mm256_loadu_ps(row + k);
-    const __m256 around = _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(down + k), _mm256_loadu_ps(up + k)),
-                                        _mm256_add_ps(_mm256_loadu_ps(row + k - 3), _mm256_loadu_ps(row + k + 3)));
+    const __m256 around =
+        _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(down + k), _mm256_loadu_ps(up + k)),
+                      _mm256_add_ps(_mm256_loadu_ps(row + k - 3), _mm256_loadu_ps(row + k + 3)));
     const __m256 t = _mm256_mul_ps(
         _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(four, m), around), lam),
                       _mm256_sub_ps(m, _mm256_loadu_ps(data + k))),

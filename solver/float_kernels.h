@@ -80,10 +80,9 @@ void WeightedAbsDiff3(int32_t row, const float* img1, const float* img2, int64_t
 // clamped to 0 .. 255, of its first three components to bytes 0-2 of packed_out[face],
 // ORed with high_bits (either output may be null). Returns the shaded colour times 255.
 // Dots sum as (x + y) + z.
-Float4 ShadeFace(int32_t face, const float* position, const float* normal,
-                 const float* colour, int32_t light_count, const float* lights,
-                 const uint8_t* light_is_directional, uint32_t high_bits, float* colour_out,
-                 uint32_t* packed_out);
+Float4 ShadeFace(int32_t face, const float* position, const float* normal, const float* colour,
+                 int32_t light_count, const float* lights, const uint8_t* light_is_directional,
+                 uint32_t high_bits, float* colour_out, uint32_t* packed_out);
 
 // The scalar twins: the same contracts, as plain loops.
 namespace scalar {
@@ -105,10 +104,9 @@ void WeightedAbsDiff1(int32_t row, const float* img1, const float* img2, int64_t
 void WeightedAbsDiff3(int32_t row, const float* img1, const float* img2, int64_t img2_offset,
                       int64_t plane_offset, int64_t row_stride, int32_t start, int32_t end,
                       double* diff_sums, double* weight_sums);
-Float4 ShadeFace(int32_t face, const float* position, const float* normal,
-                 const float* colour, int32_t light_count, const float* lights,
-                 const uint8_t* light_is_directional, uint32_t high_bits, float* colour_out,
-                 uint32_t* packed_out);
+Float4 ShadeFace(int32_t face, const float* position, const float* normal, const float* colour,
+                 int32_t light_count, const float* lights, const uint8_t* light_is_directional,
+                 uint32_t high_bits, float* colour_out, uint32_t* packed_out);
 }  // namespace scalar
 
 }  // namespace molt

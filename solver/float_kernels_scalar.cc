@@ -82,7 +82,9 @@ void WeightedAbsDiff(int planes, int32_t row, const float* img1, const float* im
   }
 }
 
-inline float Dot3(const float* a, const float* b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
+inline float Dot3(const float* a, const float* b) {
+  return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2];
+}
 
 // v / |v| with an exact square root; a zero vector stays.
 inline void Normalise3(float* v) {
@@ -221,8 +223,8 @@ Float4 ShadeFace(int32_t face, const float* position, const float* normal, const
     for (int c = 0; c < 4; ++c) colour_out[4 * static_cast<int64_t>(face) + c] = shaded.v[c];
   }
   if (packed_out) {
-    packed_out[face] = high_bits | ToByte(result.v[0]) | ToByte(result.v[1]) << 8 |
-                       ToByte(result.v[2]) << 16;
+    packed_out[face] =
+        high_bits | ToByte(result.v[0]) | ToByte(result.v[1]) << 8 | ToByte(result.v[2]) << 16;
   }
   return result;
 }

@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-#include "solver/float_kernels.h"
-
 #include "foundation/avx_target_begin.h"
+#include "solver/float_kernels.h"
 
 namespace molt {
 namespace {
@@ -16,7 +15,9 @@ namespace {
 inline __m128 LoadPair(const float* p) {
   return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
 }
-inline void StorePair(float* p, __m128 v) { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+inline void StorePair(float* p, __m128 v) {
+  _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v));
+}
 
 // Drives an elementwise kernel over n floats: blocks of 32 as four 8-wide steps, further 8-wide
 // steps, one 4-wide step, a pair and a single element. Op gives Wide(i) (8 floats at i) and
@@ -76,7 +77,9 @@ struct ScaleOp {
   float* dst;
   const float* src;
   __m256 a;
-  void Wide(int32_t i) const { _mm256_storeu_ps(dst + i, _mm256_mul_ps(a, _mm256_loadu_ps(src + i))); }
+  void Wide(int32_t i) const {
+    _mm256_storeu_ps(dst + i, _mm256_mul_ps(a, _mm256_loadu_ps(src + i)));
+  }
   void Narrow(int32_t i, int w) const {
     StoreN(dst + i, _mm_mul_ps(_mm256_castps256_ps128(a), LoadN(src + i, w)), w);
   }
@@ -118,7 +121,8 @@ struct ClampOp {
   __m256 a;
   void Wide(int32_t i) const {
     const __m256 s = _mm256_add_ps(_mm256_loadu_ps(v + i), a);
-    _mm256_storeu_ps(v + i, _mm256_min_ps(_mm256_max_ps(s, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)));
+    _mm256_storeu_ps(v + i,
+                     _mm256_min_ps(_mm256_max_ps(s, _mm256_setzero_ps()), _mm256_set1_ps(1.0f)));
   }
   void Narrow(int32_t i, int w) const {
     const __m128 s = _mm_add_ps(LoadN(v + i, w), _mm256_castps256_ps128(a));

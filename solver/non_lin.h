@@ -63,21 +63,21 @@ class NonLin {
   // sqrt(sum of resid_j^2 / m), summed in index order.
   double RmsResidual() const;
 
-  int32_t iter = 0;     // the running iteration of Solve, 1 for the first
-  double rms = 0;       // residual RMS reported by the last Solve
-  int32_t nParam = 0;   // n
-  int32_t nResid = 0;   // m
-  Matrix x;             // n x 1, the parameters in the subclass's units
-  Matrix resid;         // m x 1, written by ComputeResiduals
-  Matrix jac;           // m x n, row j residual j, column i parameter i
-  Matrix resid0;        // m x 1, residuals where the Jacobian was taken
-  Matrix residPlus;     // m x 1, residuals at the forward point of a central difference
-  Matrix u;             // n x 1, normalised parameters
-  Matrix step;          // n x 1, the running step
-  Matrix uSaved;        // n x 1, u before the running step
-  Matrix halfRange;     // n x 1
-  Matrix centre;        // n x 1
-  Matrix sv;            // n x 1, singular values of the last least-squares solve
+  int32_t iter = 0;    // the running iteration of Solve, 1 for the first
+  double rms = 0;      // residual RMS reported by the last Solve
+  int32_t nParam = 0;  // n
+  int32_t nResid = 0;  // m
+  Matrix x;            // n x 1, the parameters in the subclass's units
+  Matrix resid;        // m x 1, written by ComputeResiduals
+  Matrix jac;          // m x n, row j residual j, column i parameter i
+  Matrix resid0;       // m x 1, residuals where the Jacobian was taken
+  Matrix residPlus;    // m x 1, residuals at the forward point of a central difference
+  Matrix u;            // n x 1, normalised parameters
+  Matrix step;         // n x 1, the running step
+  Matrix uSaved;       // n x 1, u before the running step
+  Matrix halfRange;    // n x 1
+  Matrix centre;       // n x 1
+  Matrix sv;           // n x 1, singular values of the last least-squares solve
 
  private:
   void SetXFromU();

@@ -1,6 +1,10 @@
 #include "solver/reduction_choice.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +22,26 @@ const char kBuiltInCutset[] =
     "(13) 50/100 90/120 300/160 550/180 "
     "(24) 50/120 220/140 450/160 500/180 950/220 1300/240 1800/280";
 
+// Reads a decimal integer (optional sign) at text, as sscanf's %d does, but clamped to the
+// 32-bit range instead of overflowing. Returns the position after it, or null without digits.
+const char* ReadInt(const char* text, int32_t* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || !std::isdigit(static_cast<unsigned char>(end[-1]))) return nullptr;
+  *value = static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+  return end;
+}
+
+// "(%d)": an opening parenthesis and a number (what follows is not looked at).
+bool ReadKey(const char* t, int32_t* key) { return t[0] == '(' && ReadInt(t + 1, key); }
+
+// "%d/%d".
+bool ReadPair(const char* t, int32_t* a, int32_t* b) {
+  const char* rest = ReadInt(t, a);
+  return rest && rest[0] == '/' && ReadInt(rest + 1, b);
+}
+
 void Keep(SolverCutset& cutset, CutsetEntry& entry, bool open) {
   if (open && !entry.pairs.empty()) cutset.entries.push_back(entry);
   entry = CutsetEntry();
@@ -34,12 +58,12 @@ SolverCutset ParseSolverCutset(int32_t block_size, const char* text) {
   bool open = false;
   for (int32_t pos = token.NextToken(source, 0); pos >= 0; pos = token.NextToken(source, pos)) {
     const char* t = token.Text();
-    int key = 0, a = 0, b = 0;
-    if (std::sscanf(t, "(%d)", &key) == 1) {
+    int32_t key = 0, a = 0, b = 0;
+    if (ReadKey(t, &key)) {
       Keep(cutset, entry, open);
       entry.key = key;
       open = true;
-    } else if (open && std::strchr(t, '/') && std::sscanf(t, "%d/%d", &a, &b) == 2) {
+    } else if (open && ReadPair(t, &a, &b)) {
       entry.pairs.push_back({a, b});
     } else if (t[0] == '*') {
       cutset.timing = true;
@@ -59,10 +83,11 @@ int32_t ChooseReductionMethod(const SolverCutset& cutset, int32_t first_block_un
                               int32_t nblk, int32_t point_columns) {
   if (cutset.block_size <= 0) return 0;
   const CutsetEntry* nearest = nullptr;
+  auto distance = [first_block_unknowns](const CutsetEntry& e) {
+    return std::llabs(static_cast<int64_t>(e.key) - first_block_unknowns);
+  };
   for (const CutsetEntry& entry : cutset.entries) {
-    if (!nearest || std::abs(entry.key - first_block_unknowns) <
-                        std::abs(nearest->key - first_block_unknowns))
-      nearest = &entry;
+    if (!nearest || distance(entry) < distance(*nearest)) nearest = &entry;
   }
   if (!nearest || nearest->pairs.empty()) return cutset.block_size;
   size_t j = 0;

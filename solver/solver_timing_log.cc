@@ -57,7 +57,8 @@ void SolverTimingLog::WriteLine() {
   }
   const size_t count = labels_.size();
   if (count != header_count_) {
-    for (size_t i = 0; i < count; ++i) std::fprintf(file_, "%s%c", labels_[i], i + 1 < count ? '\t' : '\n');
+    for (size_t i = 0; i < count; ++i)
+      std::fprintf(file_, "%s%c", labels_[i], i + 1 < count ? '\t' : '\n');
     header_count_ = count;
   }
   for (size_t i = 0; i < count; ++i) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "foundation/ui_services.h"
 
 namespace molt {
 namespace {
@@ -23,7 +26,9 @@ LayoutObject Object(int32_t lens, int32_t is_object, std::vector<uint8_t> valid)
   return o;
 }
 
-std::vector<int32_t> Values(const Tab<int32_t>& t) { return std::vector<int32_t>(t.begin(), t.end()); }
+std::vector<int32_t> Values(const Tab<int32_t>& t) {
+  return std::vector<int32_t>(t.begin(), t.end());
+}
 
 // A camera on a lens of fixed, unknown field of view, with a moving object posed relative to
 // it. Frame 2 has no valid camera frame, so its block disappears again.
@@ -191,6 +196,20 @@ TEST(BundleLayoutTest, InactiveObjectsTakeNoColumns) {
   BuildBundleLayout(none, l);
   EXPECT_EQ(l.tBcol, 3);  // only the shared position
   EXPECT_EQ(none.lenses[0].global_count, 0);
+}
+
+TEST(BundleLayoutTest, InconsistentRecordsAreRefused) {
+  HeadlessUi ui;
+  ScopedUi scope(&ui);
+  BundleProblem p = FixedLensProblem();
+  p.lenses[0].objects.push_back(7);
+  BundleLayout l;
+  BuildBundleLayout(p, l);
+  EXPECT_EQ(l.nblk, 0);
+  EXPECT_EQ(l.tBcol, 0);
+  auto log = ui.TakeLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().text.find("RecordsConsistent()"), std::string::npos);
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ TEST(CholeskyTest, HandWorkedSystemGivesItsFactorAndSolution) {
     Matrix x(3, 1);
     std::vector<uint8_t> pattern(9, 1);
     CholWorkspace ws;
-    ASSERT_EQ(FastCholSolve(factor, x, b, static_cast<int32_t>(starts.size()) - 1,
-                            starts.data(), pattern.data(), &ws, nullptr),
+    ASSERT_EQ(FastCholSolve(factor, x, b, static_cast<int32_t>(starts.size()) - 1, starts.data(),
+                            pattern.data(), &ws, nullptr),
               -1);
     const double expected_l[3][3] = {{2, 0, 0}, {6, 1, 0}, {-8, 5, 3}};
     for (int i = 0; i < 3; ++i) {
@@ -264,7 +264,8 @@ TEST(CholeskyTest, DenseBlockFactorMatchesTheColumnByColumnMethod) {
     ASSERT_EQ(CholFactorDense(got.data, n, n, scratch.data()), n);
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j <= i; ++j)
-        ASSERT_EQ(std::memcmp(&got(i, j), &ref(i, j), sizeof(double)), 0) << n << ": " << i << "," << j;
+        ASSERT_EQ(std::memcmp(&got(i, j), &ref(i, j), sizeof(double)), 0)
+            << n << ": " << i << "," << j;
       for (int j = i + 1; j < n; ++j) EXPECT_EQ(got(i, j), a(i, j));  // upper triangle untouched
     }
   }

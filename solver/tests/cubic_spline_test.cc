@@ -144,8 +144,8 @@ TEST(CubicSplineTest, PeriodicSplineWrapsAround) {
 TEST(CubicSplineTest, DegeneratePeriodicKnotsReportFailure) {
   const double y[3] = {1, 2, 3};
   double y2[3] = {7, 7, 7};
-  for (const std::vector<double>& x : {std::vector<double>{0, 0, 1, 2}, {0, 1, 2, 2},
-                                      {0, 2, 1, 3}}) {
+  for (const std::vector<double>& x :
+       {std::vector<double>{0, 0, 1, 2}, {0, 1, 2, 2}, {0, 2, 1, 3}}) {
     EXPECT_FALSE(PeriodicSplineSetup(x.data(), y, 3, y2));
     for (double d : y2) EXPECT_EQ(d, 0.0);
   }

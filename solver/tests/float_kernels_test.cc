@@ -113,8 +113,8 @@ TEST(FloatKernelsTest, TwoColourRows) {
   MakeTwoColourRows(a, b, avx.data(), avx.data() + 64, avx.data() + 128);
   scalar::MakeTwoColourRows(a, b, twin.data(), twin.data() + 64, twin.data() + 128);
   EXPECT_TRUE(SameBits(avx, twin));
-  EXPECT_EQ(avx[0], 0.0f);            // a's first byte
-  EXPECT_EQ(avx[8], 3.0f / 255.0f);   // b's first byte
+  EXPECT_EQ(avx[0], 0.0f);           // a's first byte
+  EXPECT_EQ(avx[8], 3.0f / 255.0f);  // b's first byte
   EXPECT_EQ(avx[64 + 16], 128.0f / 255.0f);
   EXPECT_EQ(avx[128 + 63], 1.0f / 255.0f);
 }
@@ -131,8 +131,8 @@ TEST(FloatKernelsTest, BoundsOfPoints) {
     Buffer pts(3 * n, 50 + n);
     float* p = pts.Run();
     if (n > 4) {
-      p[4] = NAN;      // skipped
-      p[0] = -0.0f;    // signed zeros meet in the fold
+      p[4] = NAN;    // skipped
+      p[0] = -0.0f;  // signed zeros meet in the fold
       p[3 * (n - 1)] = 0.0f;
     }
     double avx[6], twin[6];
@@ -155,18 +155,18 @@ TEST(FloatKernelsTest, DenoiseStep) {
     const int32_t padded = (n + 7) / 8 * 8 + 6;
     Buffer up(padded, 1), row(padded, 2), down(padded, 3), data(padded, 4);
     Buffer avx(padded, 5), twin(padded, 5);
-    const double r1 = DenoiseRowStep(up.Run() + 3, row.Run() + 3, down.Run() + 3, n,
-                                     data.Run() + 3, 0.3, 0.7, avx.Run() + 3);
+    const double r1 = DenoiseRowStep(up.Run() + 3, row.Run() + 3, down.Run() + 3, n, data.Run() + 3,
+                                     0.3, 0.7, avx.Run() + 3);
     const double r2 = scalar::DenoiseRowStep(up.Run() + 3, row.Run() + 3, down.Run() + 3, n,
                                              data.Run() + 3, 0.3, 0.7, twin.Run() + 3);
     EXPECT_TRUE(SameBits(r1, r2)) << n;
     EXPECT_TRUE(SameBits(avx.All(), twin.All())) << n;
-    EXPECT_EQ(avx.Run()[0], avx.Run()[3]);          // first pixel copied before the row
-    EXPECT_EQ(avx.Run()[n + 3], avx.Run()[n]);      // last pixel copied after it
+    EXPECT_EQ(avx.Run()[0], avx.Run()[3]);      // first pixel copied before the row
+    EXPECT_EQ(avx.Run()[n + 3], avx.Run()[n]);  // last pixel copied after it
 
     // lambda 0, step 1: out = data, and the step is the largest |row - data|.
-    const double r3 = DenoiseRowStep(up.Run() + 3, row.Run() + 3, down.Run() + 3, n,
-                                     data.Run() + 3, 0.0, 1.0, avx.Run() + 3);
+    const double r3 = DenoiseRowStep(up.Run() + 3, row.Run() + 3, down.Run() + 3, n, data.Run() + 3,
+                                     0.0, 1.0, avx.Run() + 3);
     float largest = 0;
     for (int32_t k = 0; k < n; ++k) {
       EXPECT_NEAR(avx.Run()[3 + k], data.Run()[3 + k], 1e-6f);
@@ -183,12 +183,14 @@ TEST(FloatKernelsTest, WeightedDifferences) {
     for (int32_t end : {start, start + 1, start + 8, start + 13, 30}) {
       for (int64_t offset : {int64_t{-1}, int64_t{3}}) {
         double avx[8] = {1, 2, 3, 4, 5, 6, 7, 8}, twin[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        WeightedAbsDiff1(2, img1.Run(), img2.Run(), offset, plane, stride, start, end, avx, avx + 4);
-        scalar::WeightedAbsDiff1(2, img1.Run(), img2.Run(), offset, plane, stride, start, end,
-                                 twin, twin + 4);
-        WeightedAbsDiff3(1, img1.Run(), img2.Run(), offset, plane, stride, start, end, avx, avx + 4);
-        scalar::WeightedAbsDiff3(1, img1.Run(), img2.Run(), offset, plane, stride, start, end,
-                                 twin, twin + 4);
+        WeightedAbsDiff1(2, img1.Run(), img2.Run(), offset, plane, stride, start, end, avx,
+                         avx + 4);
+        scalar::WeightedAbsDiff1(2, img1.Run(), img2.Run(), offset, plane, stride, start, end, twin,
+                                 twin + 4);
+        WeightedAbsDiff3(1, img1.Run(), img2.Run(), offset, plane, stride, start, end, avx,
+                         avx + 4);
+        scalar::WeightedAbsDiff3(1, img1.Run(), img2.Run(), offset, plane, stride, start, end, twin,
+                                 twin + 4);
         for (int l = 0; l < 8; ++l) EXPECT_TRUE(SameBits(avx[l], twin[l]));
       }
     }

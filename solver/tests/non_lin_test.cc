@@ -16,8 +16,12 @@ class CurveFit : public NonLin {
   using Model = std::function<double(const Matrix& x, double t)>;
   CurveFit(Model model, std::vector<double> lo, std::vector<double> hi, std::vector<double> t,
            std::vector<double> y, std::vector<int> modes = {})
-      : model_(std::move(model)), lo_(std::move(lo)), hi_(std::move(hi)), t_(std::move(t)),
-        y_(std::move(y)), modes_(std::move(modes)) {
+      : model_(std::move(model)),
+        lo_(std::move(lo)),
+        hi_(std::move(hi)),
+        t_(std::move(t)),
+        y_(std::move(y)),
+        modes_(std::move(modes)) {
     Setup(static_cast<int>(lo_.size()), static_cast<int>(t_.size()));
   }
 
@@ -76,8 +80,8 @@ TEST(NonLinTest, HeldParameterKeepsItsValue) {
     mean += 1 + ti - 0.3 * ti;
   }
   mean /= 6;
-  CurveFit fit([](const Matrix& x, double ti) { return x(0) + x(1) * ti; }, {-10, -10},
-               {10, 10}, t, y, {2, 0});
+  CurveFit fit([](const Matrix& x, double ti) { return x(0) + x(1) * ti; }, {-10, -10}, {10, 10}, t,
+               y, {2, 0});
   fit.x(0) = 0.0;
   fit.x(1) = 0.3;
   fit.Solve();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,17 +23,14 @@ TEST(ReductionChoiceTest, BuiltInTableOnTheBlockCounts) {
   struct Case {
     int32_t unknowns, nblk, points, chosen;
   } cases[] = {
-      {6, 75, 90, 48},    // 50/80 applies: B = 80
-      {6, 75, 79, 0},     // one point short
-      {6, 30, 80, 48},    // below the first pair's count its B still applies
-      {6, 30, 79, 0},
-      {6, 1200, 180, 48},  // the last pair: B = 180
-      {6, 5000, 179, 0},
-      {9, 95, 100, 48},   // 9 is nearer 7 than 12: key 7's 90/100
-      {11, 95, 99, 0},    // 11 is nearer 12: key 12's 70/100, B = 100
-      {18, 300, 159, 0},  // 18 lies between 12 and 24: the earlier entry, 300/160
-      {18, 300, 160, 48},
-      {0, 0, 0, 0},       // no blocks: key 6's first pair
+      {6, 75, 90, 48},                         // 50/80 applies: B = 80
+      {6, 75, 79, 0},                          // one point short
+      {6, 30, 80, 48},                         // below the first pair's count its B still applies
+      {6, 30, 79, 0},     {6, 1200, 180, 48},  // the last pair: B = 180
+      {6, 5000, 179, 0},  {9, 95, 100, 48},    // 9 is nearer 7 than 12: key 7's 90/100
+      {11, 95, 99, 0},                         // 11 is nearer 12: key 12's 70/100, B = 100
+      {18, 300, 159, 0},                 // 18 lies between 12 and 24: the earlier entry, 300/160
+      {18, 300, 160, 48}, {0, 0, 0, 0},  // no blocks: key 6's first pair
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChooseReductionMethod(built_in, c.unknowns, c.nblk, 3 * c.points), c.chosen)
@@ -51,6 +49,15 @@ TEST(ReductionChoiceTest, CutsetTexts) {
   EXPECT_EQ(c.entries[0].pairs[1].blocks, 5);
   EXPECT_EQ(c.entries[1].key, 8);
   EXPECT_EQ(c.entries[1].pairs[0].points, 2);
+
+  // Numbers out of range are clamped, not overflowed; junk around them is ignored as sscanf
+  // would ("(7" opens an entry, "4/x" is no pair).
+  const SolverCutset big = ParseSolverCutset(48, "(99999999999) 5/-99999999999 4/x (7 1/1");
+  ASSERT_EQ(big.entries.size(), 2u);
+  EXPECT_EQ(big.entries[0].key, INT32_MAX);
+  EXPECT_EQ(big.entries[0].pairs[0].points, INT32_MIN);
+  EXPECT_EQ(big.entries[1].key, 7);
+  EXPECT_EQ(ChooseReductionMethod(big, -5, 10, 300), 48);  // no overflow in the distance
 
   // One character stands for the built-in table, so "*" alone does not switch timing on.
   const SolverCutset star = ParseSolverCutset(48, "*");
