@@ -77,7 +77,7 @@ class BlockedCholesky {
       double work = 0;
       ListColumn();
       for (int32_t i : column_) work += static_cast<double>(Size(i)) * nk * (nk + Size(i)) / 2;
-      ColumnTask column(*this);
+      CholColTask column(*this);
       RunStep(column, static_cast<int32_t>(column_.size()), work, p_.chunking);
       ListPairs();
       work = 0;
@@ -86,7 +86,7 @@ class BlockedCholesky {
         work +=
             pair.row < 0 ? rows * rows * rows / 3 : static_cast<double>(Size(pair.row)) * rows * nk;
       }
-      ReductionTask reduction(*this);
+      CholRedTask reduction(*this);
       RunStep(reduction, static_cast<int32_t>(pairs_.size()), work, p_.chunking);
       if (Breakdown() >= 0) return Breakdown();
     }
@@ -94,9 +94,9 @@ class BlockedCholesky {
   }
 
  private:
-  class ColumnTask : public ParallelTask {
+  class CholColTask : public ParallelTask {
    public:
-    explicit ColumnTask(BlockedCholesky& f) : f_(f) {}
+    explicit CholColTask(BlockedCholesky& f) : f_(f) {}
     void Run(int32_t start, int32_t count, int32_t thread_index) override {
       for (int32_t i = start; i < start + count; ++i) f_.ColumnStep(f_.column_[i], thread_index);
     }
@@ -105,9 +105,9 @@ class BlockedCholesky {
     BlockedCholesky& f_;
   };
 
-  class ReductionTask : public ParallelTask {
+  class CholRedTask : public ParallelTask {
    public:
-    explicit ReductionTask(BlockedCholesky& f) : f_(f) {}
+    explicit CholRedTask(BlockedCholesky& f) : f_(f) {}
     void Run(int32_t start, int32_t count, int32_t) override {
       for (int32_t i = start; i < start + count; ++i) {
         if (f_.Breakdown() >= 0) return;

@@ -18,7 +18,7 @@ constexpr int64_t kPrePivotParallelOrder = 256;
 
 // Larger diagonal first, then the lower index; a NaN after every number, so that the order is
 // total whatever the matrix holds.
-bool DiagDescending(const DiagEntry& a, const DiagEntry& b) {
+bool CompareDiagDescending(const DiagEntry& a, const DiagEntry& b) {
   const bool a_nan = std::isnan(a.value), b_nan = std::isnan(b.value);
   if (a_nan != b_nan) return b_nan;
   if (!a_nan && a.value != b.value) return a.value > b.value;
@@ -56,12 +56,12 @@ class PrePivotTask : public ParallelTask {
   const int32_t* inverse_;
 };
 
-void OrderByDiagonal(const Matrix& a, CholWorkspace& ws) {
+void PrePivot(const Matrix& a, CholWorkspace& ws) {
   const int64_t m = a.m;
   ws.diagonal.resize(std::max<size_t>(ws.diagonal.size(), m));
   for (int64_t i = 0; i < m; ++i) ws.diagonal[i] = {a(i, i), static_cast<int32_t>(i)};
   std::sort(ws.diagonal.begin(), ws.diagonal.begin() + m,
-            [](const DiagEntry& x, const DiagEntry& y) { return DiagDescending(x, y); });
+            [](const DiagEntry& x, const DiagEntry& y) { return CompareDiagDescending(x, y); });
   for (int64_t i = 0; i < m; ++i) {
     ws.permutation[i] = ws.diagonal[i].index;
     ws.inverse[ws.diagonal[i].index] = static_cast<int32_t>(i);
@@ -119,7 +119,7 @@ int CholSolve(const Matrix& A, Matrix& x, const Matrix& b, CholWorkspace* worksp
   CholWorkspace own;
   CholWorkspace& ws = workspace ? *workspace : own;
   GrowBuffers(ws, m);
-  OrderByDiagonal(A, ws);
+  PrePivot(A, ws);
 
   const int32_t nb = static_cast<int32_t>((m + kCholPlainBlock - 1) / kCholPlainBlock);
   std::vector<int32_t> starts(nb + 1);

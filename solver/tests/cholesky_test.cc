@@ -161,6 +161,31 @@ TEST(CholeskyTest, BreakdownReportsItsRow) {
   EXPECT_EQ(CholSolve(d, x3, Vector({1, 1, 1}), nullptr, nullptr), 3 - 2);
 }
 
+// A breakdown deep in a system large enough for the steps to go to the pool is reported the
+// same way with and without threads.
+TEST(CholeskyTest, BreakdownIsTheSameOnAnyPool) {
+  const int64_t m = 300;
+  Matrix a = RandomSpd(m, 300);
+  const Matrix l = ReferenceFactor(a);
+  a(200, 200) -= l(200, 200) * l(200, 200) + 1.0;
+  const Matrix b = RandomVector(m, 301);
+  std::vector<int32_t> starts;
+  for (int32_t s = 0; s < m; s += 48) starts.push_back(s);
+  starts.push_back(static_cast<int32_t>(m));
+  int plain[2];
+  for (int run = 0; run < 2; ++run) {
+    ScopedPool pool(run == 0 ? 0 : 8);
+    Matrix x(m, 1);
+    std::vector<uint8_t> pattern(starts.size() * starts.size(), 1);
+    Matrix copy;
+    copy.CopyFrom(a);
+    EXPECT_EQ(FastSolve(std::move(copy), x, b, starts, pattern), 200);
+    plain[run] = CholSolve(a, x, b, nullptr, nullptr);
+    EXPECT_GT(plain[run], 0);
+  }
+  EXPECT_EQ(plain[0], plain[1]);
+}
+
 TEST(CholeskyTest, PatternGainsTheFillIn) {
   // Three blocks of 3; block (2, 1) of A is zero, (1, 0) and (2, 0) are not, so the factor
   // fills (2, 1) in.
