@@ -94,8 +94,9 @@ int NonLin::Solve() {
     if (full < prev) continue;  // the full step is taken
 
     // Shorter steps along the same direction, unclamped; the best one is taken if it beats the
-    // start of the iteration.
-    double f = 1.0, best_f = 1.0, best = full;
+    // start of the iteration. A residual that is not a number counts as no improvement.
+    const double worst = std::isnan(full) ? INFINITY : full;
+    double f = 1.0, best_f = 1.0, best = worst;
     for (int t = 0; t < max_back; ++t) {
       f *= kBacktrackFactor;
       for (int i = 0; i < nParam; ++i) u(i) = uSaved(i) + f * step(i);
@@ -103,12 +104,12 @@ int NonLin::Solve() {
       if (v < best) {
         best_f = f;
         best = v;
-      } else if (v > best && best < full) {
+      } else if (v > best && best < worst) {
         break;  // past the best of the shortened trials
       }
     }
     u.CopyFrom(uSaved);
-    if (best >= prev) break;  // nothing improved: stay at the start of this iteration
+    if (!(best < prev)) break;  // nothing improved: stay at the start of this iteration
     for (int i = 0; i < nParam; ++i) u(i) = uSaved(i) + best_f * step(i);
   }
   SetXFromU();

@@ -33,8 +33,10 @@ class CurveFit : public NonLin {
   double HighBound(int i) override { return hi_[i]; }
   int DiffMode(int i) override { return modes_.empty() ? 2 : modes_[i]; }
   int MaxIterations() override { return max_iterations; }
+  double MaxStep() override { return max_step; }
 
   int max_iterations = 60;
+  double max_step = 0.08;
   std::vector<std::vector<double>> evaluated;
 
  private:
@@ -127,6 +129,19 @@ TEST(NonLinTest, NoImprovementStaysAtTheStartOfTheIteration) {
   EXPECT_EQ(fit.rms, 1.0);
   EXPECT_EQ(fit.iter, 1);
   EXPECT_EQ(fit.evaluated.size(), 2u + 1u + 10u);  // Jacobian, full step, ten trials
+}
+
+// A full step into a region where the residuals are not numbers is backtracked like any other
+// step that does not improve; the fit never lands there.
+TEST(NonLinTest, ResidualsThatAreNotNumbersCountAsWorse) {
+  // Gauss-Newton on atan overshoots: from 1.2 the first (limited) step reaches 3.2.
+  CurveFit fit([](const Matrix& x, double) { return x(0) < 2.3 ? std::atan(3 * (x(0) - 2)) : NAN; },
+               {0.0}, {4.0}, {0.0}, {0.0}, {1});
+  fit.max_step = 1.0;
+  fit.x(0) = 1.2;
+  fit.Solve();
+  EXPECT_NEAR(fit.x(0), 2.0, 1e-6);
+  EXPECT_TRUE(std::isfinite(fit.rms));
 }
 
 TEST(NonLinTest, IterationLimitReportsTheRmsBeforeTheLastStep) {
