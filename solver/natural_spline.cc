@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "foundation/check.h"
 
 namespace molt {
 
@@ -26,33 +25,6 @@ void NaturalSplineSetup(const double* x, const double* y, int n, double* y2) {
   y2[n - 1] = 0.0;
   for (int k = n - 2; k >= 1; --k) y2[k] = y2[k] * y2[k + 1] + u[k];
   y2[0] = 0.0;
-}
-
-double CubicSplineAt(const double* x, const double* y, const double* y2, int n, double t) {
-  if (n <= 0) return 0.0;
-  if (n == 1 || t <= x[0]) return y[0];
-  if (t >= x[n - 1]) return y[n - 1];
-  // Binary search for x[lo] <= t < x[hi]; a t on an interior knot takes the interval that
-  // starts there.
-  int lo = 0, hi = n - 1;
-  while (hi - lo > 1) {
-    int mid = (lo + hi) / 2;
-    if (t >= x[mid]) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  double h = x[hi] - x[lo];
-  if (h == 0.0) {
-    // Only knots out of order (or a NaN t) can select an empty interval.
-    AssertFailAt("h", __FILE__, __LINE__, __TIMESTAMP__);
-    return y[lo];
-  }
-  double a = (x[hi] - t) / h;
-  double b = (t - x[lo]) / h;
-  return a * y[lo] + b * y[hi] +
-         ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) / 6.0;
 }
 
 }  // namespace molt

@@ -1,5 +1,6 @@
 // The natural cubic spline through a run of knots: set-up of the second derivatives and
-// evaluation, clamped to the end values outside the knots.
+// evaluation, clamped to the end values outside the knots. The other spline functions are in
+// solver/cubic_spline.h.
 #pragma once
 
 namespace molt {
@@ -11,8 +12,8 @@ void NaturalSplineSetup(const double* x, const double* y, int n, double* y2);
 
 // The value at t of the spline set up by NaturalSplineSetup: 0 for n = 0; y[0] when n = 1 or
 // t <= x[0]; y[n-1] when t >= x[n-1]; otherwise the cubic on the knot interval holding t
-// (x[lo] <= t < x[hi]). An interval of zero width (knots out of order) is a consistency
-// failure "h".
+// (x[lo] <= t < x[hi]). An interval of zero width (knots out of order, or a NaN t) is a
+// consistency failure "h", after which the value of its first knot is returned.
 double CubicSplineAt(const double* x, const double* y, const double* y2, int n, double t);
 
 }  // namespace molt

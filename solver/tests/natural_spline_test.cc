@@ -88,7 +88,7 @@ TEST(NaturalSplineTest, EmptyIntervalIsAConsistencyFailure) {
   auto log = ui.TakeLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1].kind, "assert");
-  EXPECT_EQ(log[1].text.find("Sorry, imminent crash detected:\rh\rFile natural_spline Line "), 0u);
+  EXPECT_EQ(log[1].text.find("Sorry, imminent crash detected:\rh\rFile cubic_spline Line "), 0u);
 }
 
 }  // namespace
