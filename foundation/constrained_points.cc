@@ -7,7 +7,6 @@
 #include "foundation/check.h"
 #include "foundation/matrix.h"
 #include "foundation/random.h"
-#include "solver/crank.h"
 
 namespace molt {
 namespace {
@@ -24,39 +23,44 @@ double Coord(const Vector& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? 
 
 }  // namespace
 
-ConstrainedPoints::ConstrainedPoints(const Crank& crank, int object, int frame_a, int frame_b)
+ConstrainedPoints::ConstrainedPoints(const ConstraintSource& crank, int object, int frame_a,
+                                     int frame_b)
     : crank_(crank) {
   if (frame_b < 0) frame_b = frame_a;
   if (!MOLT_CHECK(crank.HasObject(object))) return;
-  const CrankObj& obj = crank.objects[object];
-  fixed_position_ = obj.fixed_position;
-  random_scale_ = obj.random_start_scale;
+  fixed_position_ = crank.FixedPosition(object);
+  random_scale_ = crank.RandomStartScale(object);
   if (crank.StereoCoupling(object) != 1) {
     AddObject(object, frame_a, frame_b, -1);
     return;
   }
   // A stereo pair is analysed as one rig, from its first camera.
-  int first = obj.pair_role == 2 ? obj.partner : object;
+  int first = crank.PairRole(object) == 2 ? crank.Partner(object) : object;
   if (!MOLT_CHECK(crank.HasObject(first))) return;
-  int second = crank.objects[first].partner;
+  int second = crank.Partner(first);
   if (!MOLT_CHECK(crank.HasObject(second))) return;
   AddObject(first, frame_a, frame_b, second);
   AddObject(second, frame_a, frame_b, first);
   CountStereoDistances(first, second, frame_a, frame_b);
 }
 
-bool ConstrainedPoints::Selected(const SolverTrackerRecord& t, int frame_a, int frame_b) const {
-  bool first = frame_a == -1 ? true : (frame_a == -2 ? t.active != 0 : t.ValidOn(frame_a));
-  return first && (frame_b == frame_a || t.active != 0 || t.ValidOn(frame_b));
+bool ConstrainedPoints::Selected(int object, int index, const ConstraintTracker& t, int frame_a,
+                                 int frame_b) const {
+  bool first = frame_a == -1 ? true
+                             : (frame_a == -2 ? t.active != 0
+                                              : crank_.TrackerValidOn(object, index, frame_a));
+  return first &&
+         (frame_b == frame_a || t.active != 0 || crank_.TrackerValidOn(object, index, frame_b));
 }
 
-int ConstrainedPoints::PointIndex(const SolverTrackerRecord* tracker) {
+int ConstrainedPoints::PointIndex(int object, int index, int32_t far) {
   for (int i = 0; i < points_.Count(); ++i) {
-    if (points_[i].tracker == tracker) return i;
+    if (points_[i].tracker_object == object && points_[i].tracker_index == index) return i;
   }
   ConstrainedPoint p;
-  p.tracker = tracker;
-  p.far = tracker->far;
+  p.tracker_object = object;
+  p.tracker_index = index;
+  p.far = far;
   points_.Append(p, 16);
   return points_.Count() - 1;
 }
@@ -66,48 +70,48 @@ void ConstrainedPoints::AddConstraint(const PointConstraint& c) { constraints_.A
 void ConstrainedPoints::AddObject(int object, int frame_a, int frame_b, int excluded) {
   if (frame_b < 0) frame_b = frame_a;
   if (!MOLT_CHECK(crank_.HasObject(object))) return;
-  const CrankObj& obj = crank_.objects[object];
-  bool applied = crank_.constrain != 0 || obj.solving_mode == Crank::kSolvedIndirectly;
-  int tracker_count = static_cast<int>(obj.trackers.size());
-  for (const SolverTrackerRecord& t : obj.trackers) {
-    if (!Selected(t, frame_a, frame_b)) continue;
+  bool applied = crank_.Constrain() != 0 ||
+                 crank_.SolvingMode(object) == ConstraintSource::kSolvedIndirectly;
+  int tracker_count = crank_.TrackerCount(object);
+  for (int i = 0; i < tracker_count; ++i) {
+    const ConstraintTracker t = crank_.Tracker(object, i);
+    if (!Selected(object, i, t, frame_a, frame_b)) continue;
     int axes = t.lock & 7;
-    const SolverTrackerRecord* same = nullptr;  // the linked tracker, when in this object
+    int same = -1;  // the linked tracker, when in this object
     if (t.link_object == object && t.link_tracker >= 0 && t.link_tracker < tracker_count) {
-      same = &obj.trackers[t.link_tracker];
-      if (!Selected(*same, frame_a, frame_b)) same = nullptr;
+      const ConstraintTracker linked = crank_.Tracker(object, t.link_tracker);
+      if (Selected(object, t.link_tracker, linked, frame_a, frame_b)) same = t.link_tracker;
     }
     if (axes != 0 && t.link_tracker < 0 && applied) {
       PointConstraint c;
       c.kind = t.lock;
-      c.point = PointIndex(&t);
-      c.value = Vector::FromMatrix(t.target);
+      c.point = PointIndex(object, i, t.far);
+      c.value = t.target;
       c.other = PointConstraint::kFixed;
       AddConstraint(c);
     }
-    if (same != nullptr && t.link_distance > 0 && axes != 7 && crank_.constrain != 0) {
+    if (same >= 0 && t.link_distance > 0 && axes != 7 && crank_.Constrain() != 0) {
       PointConstraint c;
       c.kind = PointConstraint::kDistance;
-      c.point = PointIndex(&t);
-      c.other = PointIndex(same);
+      c.point = PointIndex(object, i, t.far);
+      c.other = PointIndex(object, same, crank_.Tracker(object, same).far);
       c.distance = t.link_distance;
       AddConstraint(c);
     }
     if (!applied || axes == 0) continue;
-    if (same != nullptr) {
+    if (same >= 0) {
       PointConstraint c;
       c.kind = t.lock;
-      c.point = PointIndex(&t);
-      c.other = PointIndex(same);
+      c.point = PointIndex(object, i, t.far);
+      c.other = PointIndex(object, same, crank_.Tracker(object, same).far);
       AddConstraint(c);
     } else if (t.link_tracker >= 0 && t.link_object != object && t.link_object != excluded &&
                crank_.HasObject(t.link_object)) {
-      const CrankObj& other = crank_.objects[t.link_object];
-      if (t.link_tracker >= static_cast<int>(other.trackers.size())) continue;
-      if (frame_a == -1 || other.trackers[t.link_tracker].active) {
+      if (t.link_tracker >= crank_.TrackerCount(t.link_object)) continue;
+      if (frame_a == -1 || crank_.Tracker(t.link_object, t.link_tracker).active) {
         PointConstraint c;
         c.kind = 7;
-        c.point = PointIndex(&t);
+        c.point = PointIndex(object, i, t.far);
         c.other = PointConstraint::kOtherObject;
         AddConstraint(c);
       }
@@ -119,49 +123,49 @@ void ConstrainedPoints::AddObject(int object, int frame_a, int frame_b, int excl
 void ConstrainedPoints::AddPathLocks(int object, int frame_a, int frame_b) {
   // For a stereo pair the second camera's counts are the ones that remain.
   rotation_locks_[0] = rotation_locks_[1] = rotation_locks_[2] = 0;
-  if (crank_.constrain == 0) return;
-  const CrankObj& obj = crank_.objects[object];
-  for (int f = 0; f < obj.frame_count; ++f) {
-    if (!(frame_a == -1 || obj.FrameValid(f) || f == frame_a || f == frame_b)) continue;
-    int lock = f < static_cast<int>(obj.path_lock.size()) ? obj.path_lock[f] : 0;
+  if (crank_.Constrain() == 0) return;
+  const int frames = crank_.FrameCount(object);
+  const bool whole = crank_.WholePathLocked(object) != 0;
+  for (int f = 0; f < frames; ++f) {
+    if (!(frame_a == -1 || crank_.FrameValid(object, f) || f == frame_a || f == frame_b)) continue;
+    int lock = crank_.PathLock(object, f);
     if (lock & 7) {
       ConstrainedPoint p;
-      if (f < static_cast<int>(obj.locked_position.size())) {
-        p.position = Vector::FromMatrix(obj.locked_position[f]);
-      }
+      p.position = crank_.LockedPosition(object, f);
       p.locked = lock & 7;
       points_.Append(p, 128);
     }
     if (lock & 8) ++rotation_locks_[0];
     if (lock & 16) ++rotation_locks_[1];
     if (lock & 32) ++rotation_locks_[2];
-    if (obj.whole_path_locked) ++rotation_locks_[2];
+    if (whole) ++rotation_locks_[2];
   }
 }
 
 void ConstrainedPoints::CountStereoDistances(int object, int partner, int frame_a,
                                              int frame_b) {
-  const CrankObj& a = crank_.objects[object];
-  const CrankObj& b = crank_.objects[partner];
-  const std::vector<uint16_t>& flags = a.shot.stereo_flags;
-  auto both_valid = [&](int f) { return a.FrameValid(f) && b.FrameValid(f); };
-  auto flagged = [&](int f) {
-    return f >= 0 && f < static_cast<int>(flags.size()) && (flags[f] & 1) != 0;
+  const int frames = crank_.FrameCount(object);
+  const int flag_count = crank_.StereoFlagCount(object);
+  auto both_valid = [&](int f) {
+    return crank_.FrameValid(object, f) && crank_.FrameValid(partner, f);
   };
-  int mode = a.shot.stereo_distance_mode;
+  auto flagged = [&](int f) {
+    return f >= 0 && f < flag_count && (crank_.StereoFlags(object, f) & 1) != 0;
+  };
+  int mode = crank_.StereoDistanceMode(object);
   stereo_distances_ = 0;
   if (mode == 0 || mode == 2) return;
   if (mode == 1) {
     bool any = frame_a == -1;
-    for (int f = 0; f < a.frame_count && !any; ++f) any = both_valid(f);
+    for (int f = 0; f < frames && !any; ++f) any = both_valid(f);
     stereo_distances_ = any ? 1 : 0;
   } else if (frame_a == -2) {
-    for (int f = 0; f < a.frame_count; ++f) stereo_distances_ += both_valid(f) && flagged(f);
+    for (int f = 0; f < frames; ++f) stereo_distances_ += both_valid(f) && flagged(f);
   } else if (frame_a >= 0) {
     stereo_distances_ = (both_valid(frame_a) && flagged(frame_a)) +
                         (both_valid(frame_b) && flagged(frame_b));
   } else {
-    for (int f = 0; f < static_cast<int>(flags.size()); ++f) {
+    for (int f = 0; f < flag_count; ++f) {
       if (flagged(f)) {
         stereo_distances_ = 1;
         break;
@@ -270,7 +274,7 @@ int ConstrainedPoints::Analyze(int* out_flags) {
     std::lock_guard<std::mutex> lock(random_mu);
     CombinedRandom& random = StartRandom();
     for (ConstrainedPoint& p : points_) {
-      if (!p.tracker) continue;  // path positions keep what the path knows
+      if (!p.IsTracker()) continue;  // path positions keep what the path knows
       for (int axis = 0; axis < 3; ++axis) {
         Coord(p.position, axis) = (2.0 * random.Next() / 2147483648.0 - 1.0) * random_scale_;
       }

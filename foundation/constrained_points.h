@@ -11,22 +11,23 @@
 
 #include <cstdint>
 
+#include "foundation/constraint_source.h"
 #include "foundation/tab.h"
 #include "foundation/vector.h"
 
 namespace molt {
 
-struct Crank;
-struct SolverTrackerRecord;
-
 // One constrained tracker, or one locked camera-path position (no tracker).
 struct ConstrainedPoint {
   Vector position;
-  const SolverTrackerRecord* tracker = nullptr;
+  int32_t tracker_object = -1;  // the tracker's object and index; -1, -1 for a path position
+  int32_t tracker_index = -1;
   int32_t locked = 0;  // axes known: 1 x, 2 y, 4 z
   int32_t far = 0;     // a direction: translation does not apply
   int32_t cycle = 0;   // axes of a link chain that returns to this point
   int32_t link = -1;   // the same-object link constraint that starts here; -1 none
+
+  bool IsTracker() const { return tracker_index >= 0; }
 };
 
 // One constraint between points. `other` tells the kind apart: kFixed (coordinates known),
@@ -58,7 +59,7 @@ class ConstrainedPoints {
   // count: -1 every constrained tracker, -2 those active in the current solution, a frame
   // number those valid on it. frame_b (frame_a when negative) is a frame that a tracker must
   // also be valid on, unless it is active or frame_b equals frame_a.
-  ConstrainedPoints(const Crank& crank, int object, int frame_a, int frame_b);
+  ConstrainedPoints(const ConstraintSource& crank, int object, int frame_a, int frame_b);
 
   // The collection step for one object; trackers linked to `excluded` (the other camera of a
   // stereo pair, -1 none) do not count as known through that link.
@@ -74,9 +75,10 @@ class ConstrainedPoints {
   int DistanceCount() const { return distances_; }
 
  private:
-  int PointIndex(const SolverTrackerRecord* tracker);
+  int PointIndex(int object, int index, int32_t far);
   void AddConstraint(const PointConstraint& c);
-  bool Selected(const SolverTrackerRecord& t, int frame_a, int frame_b) const;
+  bool Selected(int object, int index, const ConstraintTracker& t, int frame_a,
+                int frame_b) const;
   void CountStereoDistances(int object, int partner, int frame_a, int frame_b);
   void AddPathLocks(int object, int frame_a, int frame_b);
   void ResolveLinkChains();
@@ -84,7 +86,7 @@ class ConstrainedPoints {
   void CentreLockedCoordinates();
   int FreeMotions() const;
 
-  const Crank& crank_;
+  const ConstraintSource& crank_;
   int32_t fixed_position_ = 0;
   double random_scale_ = 1;
   Tab<ConstrainedPoint> points_;

@@ -2,50 +2,103 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/ui_services.h"
-#include "solver/crank.h"
 
 namespace molt {
 namespace {
 
 constexpr int kFrames = 10;
 
-Matrix Column(double x, double y, double z) {
-  Matrix m(3, 1);
-  m(0) = x;
-  m(1) = y;
-  m(2) = z;
-  return m;
-}
+// Plain records of a solve, as the analysis reads them.
+struct TestTracker {
+  ConstraintTracker state;
+  std::vector<float> weight;  // per frame; non-zero where the tracker is valid
+};
+
+struct TestShot {
+  int32_t stereo_mode = 0;
+  int32_t stereo_distance_mode = 0;
+  std::vector<uint16_t> stereo_flags;
+};
+
+struct TestObj {
+  int32_t pair_role = 0;
+  int32_t partner = -1;
+  int32_t solving_mode = 0;
+  int32_t fixed_position = 0;
+  double random_start_scale = 1;
+  std::vector<TestTracker> trackers;
+  std::vector<uint8_t> frame_valid;
+  std::vector<uint8_t> path_lock;
+  std::vector<Vector> locked_position;
+  int32_t whole_path_locked = 0;
+  TestShot shot;
+};
 
 // Builds a solve with constraints applied and objects of kFrames valid frames.
-class CrankBuilder {
+class CrankBuilder : public ConstraintSource {
  public:
-  CrankBuilder() { crank.constrain = 1; }
+  int32_t Constrain() const override { return constrain; }
+  int32_t ObjectCount() const override { return static_cast<int32_t>(objects.size()); }
+  int32_t PairRole(int32_t o) const override { return objects[o].pair_role; }
+  int32_t Partner(int32_t o) const override { return objects[o].partner; }
+  int32_t StereoDominance(int32_t o) const override { return objects[o].shot.stereo_mode; }
+  int32_t StereoDistanceMode(int32_t o) const override {
+    return objects[o].shot.stereo_distance_mode;
+  }
+  int32_t StereoFlagCount(int32_t o) const override {
+    return static_cast<int32_t>(objects[o].shot.stereo_flags.size());
+  }
+  int32_t StereoFlags(int32_t o, int32_t f) const override {
+    return objects[o].shot.stereo_flags[f];
+  }
+  int32_t SolvingMode(int32_t o) const override { return objects[o].solving_mode; }
+  int32_t FixedPosition(int32_t o) const override { return objects[o].fixed_position; }
+  double RandomStartScale(int32_t o) const override { return objects[o].random_start_scale; }
+  int32_t FrameCount(int32_t) const override { return kFrames; }
+  bool FrameValid(int32_t o, int32_t f) const override {
+    return f >= 0 && f < kFrames && objects[o].frame_valid[f];
+  }
+  int32_t PathLock(int32_t o, int32_t f) const override { return objects[o].path_lock[f]; }
+  Vector LockedPosition(int32_t o, int32_t f) const override {
+    return objects[o].locked_position[f];
+  }
+  int32_t WholePathLocked(int32_t o) const override { return objects[o].whole_path_locked; }
+  int32_t TrackerCount(int32_t o) const override {
+    return static_cast<int32_t>(objects[o].trackers.size());
+  }
+  ConstraintTracker Tracker(int32_t o, int32_t i) const override {
+    return objects[o].trackers[i].state;
+  }
+  bool TrackerValidOn(int32_t o, int32_t i, int32_t f) const override {
+    const std::vector<float>& w = objects[o].trackers[i].weight;
+    return f >= 0 && f < static_cast<int32_t>(w.size()) && w[f] != 0;
+  }
 
   int AddObject() {
-    CrankObj obj;
-    obj.frame_count = kFrames;
+    TestObj obj;
     obj.frame_valid.assign(kFrames, 1);
     obj.path_lock.assign(kFrames, 0);
-    for (int f = 0; f < kFrames; ++f) obj.locked_position.push_back(Column(0, 0, 0));
-    crank.objects.push_back(std::move(obj));
-    return static_cast<int>(crank.objects.size()) - 1;
+    obj.locked_position.assign(kFrames, Vector{});
+    objects.push_back(std::move(obj));
+    return static_cast<int>(objects.size()) - 1;
   }
 
   // A tracker valid on every frame, locked on `lock` at (x, y, z).
   int AddTracker(int object, int lock, double x = 0, double y = 0, double z = 0) {
-    SolverTrackerRecord t;
-    t.lock = static_cast<uint8_t>(lock);
-    t.target = Column(x, y, z);
-    t.active = 1;
+    TestTracker t;
+    t.state.lock = lock;
+    t.state.target = Vector{x, y, z};
+    t.state.active = 1;
     t.weight.assign(kFrames, 1.0f);
-    auto& list = crank.objects[object].trackers;
+    auto& list = objects[object].trackers;
     list.push_back(std::move(t));
     return static_cast<int>(list.size()) - 1;
   }
 
-  SolverTrackerRecord& Tracker(int object, int i) { return crank.objects[object].trackers[i]; }
+  ConstraintTracker& Tracker(int object, int i) { return objects[object].trackers[i].state; }
 
   void Link(int object, int from, int to_object, int to, double distance = 0) {
     Tracker(object, from).link_object = to_object;
@@ -54,11 +107,12 @@ class CrankBuilder {
   }
 
   int Analyze(int object, int* flags, int frame_a = -1, int frame_b = -1) {
-    ConstrainedPoints points(crank, object, frame_a, frame_b);
+    ConstrainedPoints points(*this, object, frame_a, frame_b);
     return points.Analyze(flags);
   }
 
-  Crank crank;
+  int32_t constrain = 1;
+  std::vector<TestObj> objects;
 };
 
 constexpr int kPos = ConstrainedPoints::kPositionOpen;
@@ -117,10 +171,10 @@ TEST(ConstrainedPointsTest, ConstraintsIgnoredWhenNotApplied) {
   b.AddTracker(obj, 7, 0, 0, 0);
   b.AddTracker(obj, 7, 1, 0, 0);
   b.AddTracker(obj, 7, 0, 1, 0);
-  b.crank.constrain = 0;
+  b.constrain = 0;
   EXPECT_EQ(b.Analyze(obj, nullptr), kPos | kRot | kSize);
   // An object solved indirectly applies its tracker locks anyway.
-  b.crank.objects[obj].solving_mode = Crank::kSolvedIndirectly;
+  b.objects[obj].solving_mode = ConstraintSource::kSolvedIndirectly;
   EXPECT_EQ(b.Analyze(obj, nullptr), 0);
 }
 
@@ -130,13 +184,13 @@ TEST(ConstrainedPointsTest, DistanceAndFixedPositionGiveTheSize) {
   int a = b.AddTracker(obj, 0);
   int c = b.AddTracker(obj, 0);
   b.Link(obj, a, obj, c, 2.5);
-  ConstrainedPoints points(b.crank, obj, -1, -1);
+  ConstrainedPoints points(b, obj, -1, -1);
   EXPECT_EQ(points.Analyze(), kPos | kRot);
   EXPECT_EQ(points.DistanceCount(), 1);
 
   CrankBuilder fixed;
   int f = fixed.AddObject();
-  fixed.crank.objects[f].fixed_position = 1;
+  fixed.objects[f].fixed_position = 1;
   EXPECT_EQ(fixed.Analyze(f, nullptr), kPos | kRot);
 }
 
@@ -149,12 +203,13 @@ TEST(ConstrainedPointsTest, DistanceCompletesAFiveAxisPair) {
   int partial = b.AddTracker(obj, 3);
   b.AddTracker(obj, 7, 0, 1, 0);
   b.Link(obj, partial, obj, full, 2);
-  ConstrainedPoints points(b.crank, obj, -1, -1);
+  ConstrainedPoints points(b, obj, -1, -1);
   int flags = -1;
   EXPECT_EQ(points.Analyze(&flags), 0);
   EXPECT_EQ(flags, 0);
   ASSERT_EQ(points.Points().Count(), 3);
-  EXPECT_EQ(points.Points()[1].tracker, &b.Tracker(obj, partial));
+  EXPECT_EQ(points.Points()[1].tracker_object, obj);
+  EXPECT_EQ(points.Points()[1].tracker_index, partial);
   EXPECT_EQ(points.Points()[1].locked, 7);
   EXPECT_EQ(points.DistanceCount(), 1);
 }
@@ -166,7 +221,7 @@ TEST(ConstrainedPointsTest, LinkChainsCopyCoordinatesAndEndOnCycles) {
   int c = b.AddTracker(obj, 7);
   b.Link(obj, a, obj, c);
   b.Link(obj, c, obj, a);  // A -> B -> A
-  ConstrainedPoints points(b.crank, obj, -1, -1);
+  ConstrainedPoints points(b, obj, -1, -1);
   int flags = -1;
   // Both points end on one position: no orientation. Two fully locked points count as size.
   EXPECT_EQ(points.Analyze(&flags), kRot);
@@ -186,7 +241,7 @@ TEST(ConstrainedPointsTest, LinkLoopAwayFromTheStartEnds) {
   b.Link(obj, a, obj, p);
   b.Link(obj, p, obj, q);
   b.Link(obj, q, obj, p);
-  ConstrainedPoints points(b.crank, obj, -1, -1);
+  ConstrainedPoints points(b, obj, -1, -1);
   EXPECT_EQ(points.Analyze(), kRot);
 }
 
@@ -209,11 +264,11 @@ TEST(ConstrainedPointsTest, LinkToAnotherObjectCountsAsKnown) {
 TEST(ConstrainedPointsTest, PathLocks) {
   CrankBuilder b;
   int obj = b.AddObject();
-  CrankObj& o = b.crank.objects[obj];
+  TestObj& o = b.objects[obj];
   // Two locked path positions and full rotation locks on two frames of each axis.
   o.path_lock[0] = 7 | 8 | 16 | 32;
   o.path_lock[1] = 7 | 8 | 16 | 32;
-  o.locked_position[1] = Column(4, 0, 0);
+  o.locked_position[1] = Vector{4, 0, 0};
   int flags = -1;
   EXPECT_EQ(b.Analyze(obj, &flags), 0);
   EXPECT_EQ(flags, 0);
@@ -221,15 +276,15 @@ TEST(ConstrainedPointsTest, PathLocks) {
   // One rotation axis locked on one frame only: one of the open rotations is taken.
   CrankBuilder one;
   int obj1 = one.AddObject();
-  one.crank.objects[obj1].path_lock[0] = 7 | 8;
+  one.objects[obj1].path_lock[0] = 7 | 8;
   EXPECT_EQ(one.Analyze(obj1, &flags), kRot | kSize);
   EXPECT_EQ(flags, ConstrainedPoints::kSomeRotation);
 
   // The whole-path flag counts every included frame on the third axis.
   CrankBuilder whole;
   int obj2 = whole.AddObject();
-  whole.crank.objects[obj2].path_lock[0] = 7 | 8 | 16;
-  whole.crank.objects[obj2].whole_path_locked = 1;
+  whole.objects[obj2].path_lock[0] = 7 | 8 | 16;
+  whole.objects[obj2].whole_path_locked = 1;
   EXPECT_EQ(whole.Analyze(obj2, &flags), kSize);
 }
 
@@ -238,7 +293,7 @@ TEST(ConstrainedPointsTest, FrameSelection) {
   int obj = b.AddObject();
   for (double x : {0.0, 1.0, 2.0}) b.AddTracker(obj, 7, x, x * x, 0);
   // Not valid on frame 4: these trackers do not count there.
-  for (int i = 0; i < 3; ++i) b.Tracker(obj, i).weight[4] = 0;
+  for (int i = 0; i < 3; ++i) b.objects[obj].trackers[i].weight[4] = 0;
   EXPECT_EQ(b.Analyze(obj, nullptr, 4), kPos | kRot | kSize);
   EXPECT_EQ(b.Analyze(obj, nullptr, 3), 0);
   // A second frame the tracker is not valid on excludes it unless it is active.
@@ -248,7 +303,7 @@ TEST(ConstrainedPointsTest, FrameSelection) {
   EXPECT_EQ(b.Analyze(obj, nullptr, 3, 3), 0);
 
   // With -2 only active trackers count; path points still do.
-  b.crank.objects[obj].path_lock[2] = 7;
+  b.objects[obj].path_lock[2] = 7;
   int flags = -1;
   EXPECT_EQ(b.Analyze(obj, &flags, -2), kRot | kSize);
   EXPECT_EQ(flags, 0);
@@ -261,8 +316,8 @@ TEST(ConstrainedPointsTest, StereoPairDistance) {
   CrankBuilder b;
   int left = b.AddObject();
   int right = b.AddObject();
-  CrankObj& l = b.crank.objects[left];
-  CrankObj& r = b.crank.objects[right];
+  TestObj& l = b.objects[left];
+  TestObj& r = b.objects[right];
   l.pair_role = 1;
   l.partner = right;
   r.pair_role = 2;
@@ -283,15 +338,15 @@ TEST(ConstrainedPointsTest, StereoPairDistance) {
     l.shot.stereo_mode = leader_mode;
     int leader = leader_mode == 0 || leader_mode == 2 ? left : right;
     int follower = leader == left ? right : left;
-    EXPECT_EQ(b.crank.StereoCoupling(leader), 1);
-    EXPECT_EQ(b.crank.StereoCoupling(follower), -1);
+    EXPECT_EQ(b.StereoCoupling(leader), 1);
+    EXPECT_EQ(b.StereoCoupling(follower), -1);
     for (const Case& c : cases) {
       l.shot.stereo_distance_mode = c.mode;
-      ConstrainedPoints points(b.crank, leader, c.frame_a, c.frame_b);
+      ConstrainedPoints points(b, leader, c.frame_a, c.frame_b);
       EXPECT_EQ(points.StereoDistanceCount(), c.expected)
           << "mode " << c.mode << " frames " << c.frame_a << "," << c.frame_b;
       EXPECT_EQ(points.Analyze(), c.expected ? kPos | kRot : kPos | kRot | kSize);
-      EXPECT_EQ(ConstrainedPoints(b.crank, follower, c.frame_a, c.frame_b).StereoDistanceCount(),
+      EXPECT_EQ(ConstrainedPoints(b, follower, c.frame_a, c.frame_b).StereoDistanceCount(),
                 0);
     }
   }
@@ -299,7 +354,7 @@ TEST(ConstrainedPointsTest, StereoPairDistance) {
   l.shot.stereo_mode = 0;
   l.shot.stereo_distance_mode = 3;
   r.frame_valid[5] = 0;
-  EXPECT_EQ(ConstrainedPoints(b.crank, left, -2, -2).StereoDistanceCount(), 0);
+  EXPECT_EQ(ConstrainedPoints(b, left, -2, -2).StereoDistanceCount(), 0);
 }
 
 // The points of both cameras of a pair are collected; links between them do not count as
@@ -308,18 +363,19 @@ TEST(ConstrainedPointsTest, StereoPairCollectsBothCameras) {
   CrankBuilder b;
   int left = b.AddObject();
   int right = b.AddObject();
-  b.crank.objects[left].pair_role = 1;
-  b.crank.objects[left].partner = right;
-  b.crank.objects[left].shot.stereo_mode = 1;  // the second camera leads
-  b.crank.objects[right].pair_role = 2;
-  b.crank.objects[right].partner = left;
+  b.objects[left].pair_role = 1;
+  b.objects[left].partner = right;
+  b.objects[left].shot.stereo_mode = 1;  // the second camera leads
+  b.objects[right].pair_role = 2;
+  b.objects[right].partner = left;
   b.AddTracker(left, 7, 0, 0, 0);
   b.AddTracker(right, 7, 1, 0, 0);
   int linked = b.AddTracker(right, 7, 0, 1, 0);
   b.Link(right, linked, left, 0);
-  ConstrainedPoints points(b.crank, right, -1, -1);
+  ConstrainedPoints points(b, right, -1, -1);
   ASSERT_EQ(points.Points().Count(), 2);  // the linked tracker has no fixed coordinates
-  EXPECT_EQ(points.Points()[0].tracker, &b.Tracker(left, 0));  // collected from the first
+  EXPECT_EQ(points.Points()[0].tracker_object, left);  // collected from the first
+  EXPECT_EQ(points.Points()[0].tracker_index, 0);
   int flags = -1;
   EXPECT_EQ(points.Analyze(&flags), kRot);
   EXPECT_EQ(flags, ConstrainedPoints::kSomeRotation);
@@ -330,7 +386,7 @@ TEST(ConstrainedPointsTest, UnknownObjectIsAConsistencyFailure) {
   ScopedUi scope(&ui);
   CrankBuilder b;
   b.AddObject();
-  ConstrainedPoints points(b.crank, 3, -1, -1);
+  ConstrainedPoints points(b, 3, -1, -1);
   EXPECT_EQ(points.Analyze(), kPos | kRot | kSize);
   int asserts = 0;
   for (const auto& asked : ui.TakeLog()) {
