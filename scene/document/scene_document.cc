@@ -49,11 +49,17 @@ SceneDocument::SceneDocument(int headless, SceneStore* prefs)
       mesh_axs_(this),
       roto_axs_(this),
       shell_(default_shell.load()) {
-  // A far tracker's solved position is relative to its object's path.
+  // Tracker positions are stored relative to their object: a moving object's trackers in its
+  // coordinates, a far tracker's as a direction from its object's path position.
+  trk_axs_.AttachDocument(this);
+  trk_axs_.SetPreferences(prefs_);
   trk_axs_.SetPathPositionSource([this](int32_t object, int frame) {
     Transform x;
     obj_axs_.BestXformAt(object, frame, &x);
     return x.Translation();
+  });
+  trk_axs_.SetObjectXformSource([this](int32_t object, int frame, Transform* out) {
+    return obj_axs_.BestXformAt(object, frame, out) != 0;
   });
   // Selecting a roto spline clears the main selection.
   roto_axs_.SetClearMainSelection([this] { SelectThing(*this, nullptr); });

@@ -348,14 +348,15 @@ TEST_F(ThingsTest, TheMainSelection) {
   EXPECT_EQ(GetStoreInt(*doc_, TRACKER, 2, TRACKER_ISSEL), 0);
   EXPECT_EQ(GetStoreInt(*doc_, SCENE, SCENE_SELECTEDKIND), kThingTracker);
   EXPECT_EQ(GetStoreInt(*doc_, SCENE, SCENE_SELECTEDTHING), 2);
-  // Two selected trackers: the handle falls back to the stored selection, the count is 2.
+  // Two selected trackers: selecting trackers clears the stored main selection, so there is
+  // no single handle; the count is 2.
   Operation("Both", [&] {
     doc_->trackers().SetSelected(0, 1);
     doc_->trackers().SetSelected(1, 1);
   });
+  EXPECT_EQ(GetStoreInt(*doc_, SCENE, SCENE_SELECTEDKIND), -1);
   main.reset(SelectionAsThing(*doc_));
-  ASSERT_TRUE(main);
-  EXPECT_EQ(main->Code(), 2);
+  EXPECT_FALSE(main);
   EXPECT_EQ(SelectionItemCount(*doc_), 2);
   Tab<Thing*> things;
   EXPECT_EQ(SelectionAsThings(*doc_, &things), 2);
@@ -373,6 +374,8 @@ TEST_F(ThingsTest, TheMainSelection) {
   Operation("Second mesh", [&] {
     doc_->PutNode(doc_->NodeAt(MESH, 0)->Clone(), MESH, 1);
     doc_->meshes().SetSelected(1, 1);
+    SetStoreInt(*doc_, kThingTracker, SCENE, SCENE_SELECTEDKIND);
+    SetStoreInt(*doc_, 2, SCENE, SCENE_SELECTEDTHING);
   });
   EXPECT_EQ(SelectionAsThings(*doc_, &things), 3);  // two meshes, then the stored selection
   EXPECT_EQ(things[1]->MeshIndex(), 1);

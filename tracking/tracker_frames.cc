@@ -1,0 +1,40 @@
+#include "tracking/tracker_frames.h"
+
+#include "graph/key_channels.h"
+#include "tracking/bin_key_track.h"
+#include "tracking/tracker_attrs.h"
+#include "tracking/trk_axs.h"
+#include "tracking/trk_nodes.h"
+
+namespace molt {
+
+TrackerFrames::TrackerFrames(const TrkAxs& trackers, int32_t tracker)
+    : trackers_(&trackers), tracker_(tracker) {
+  const NodeTab* row = trk::Row(trackers.scene(), TRACKER, tracker);
+  if (!row) return;
+  const ListHdr* records = trk::List(row, TRACKER_HIST, DT_TRACKERHIST, sizeof(TrackerHist));
+  records_ = trk::Elems<TrackerHist>(records);
+  count_ = records_ ? records->Count() : 0;
+  locked_ = trk::Int(row, TRACKER_DONE, 0);
+  backward_ = trk::Int(row, TRACKER_BWD, 0);
+  const ListHdr* ena = trk::List(row, TRACKER_ENA, DT_ENABLEKEY, 4);
+  enabled_.keys = trk::Elems<int32_t>(ena);
+  enabled_.count = trk::Count(ena);
+  const ListHdr* hasoff = trk::List(row, TRACKER_HASOFF, DT_ENABLEKEY, 4);
+  offset_active_.keys = trk::Elems<int32_t>(hasoff);
+  offset_active_.count = trk::Count(hasoff);
+}
+
+TrackerFrames::~TrackerFrames() = default;
+TrackerFrames::TrackerFrames(TrackerFrames&&) noexcept = default;
+
+Point TrackerFrames::Offset(int frame) const {
+  if (!offset_)
+    offset_ = std::make_unique<GenKeyTrack>(trackers_->scene(), 2, TRACKER, tracker_,
+                                            TRACKER_OFFSET);
+  double v[2];
+  offset_->Eval2(frame, v);
+  return Point{v[0], v[1]};
+}
+
+}  // namespace molt
