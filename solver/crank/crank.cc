@@ -16,7 +16,7 @@
 #include "scene/scene_store.h"
 #include "scene/store_text.h"
 #include "scene/store_values.h"
-#include "solver/crank/tracker_attrs.h"
+#include "tracking/tracker_attrs.h"
 
 namespace molt {
 namespace {

@@ -14,13 +14,11 @@
 #include "solver/crank/crank_lens.h"
 #include "solver/crank/crank_obj.h"
 #include "solver/crank/phase_view.h"
-#include "solver/crank/tracker_attrs.h"
+#include "tracking/tracker_attrs.h"
+#include "tracking/tracker_records.h"
 
 namespace molt {
 namespace {
-
-// Tracker per-frame status bit: a tracked position on that frame.
-constexpr int32_t kHistValid = 4;
 
 void SetColumn(Matrix& m, const Vector& v) {
   m(0) = v.x;
@@ -112,11 +110,13 @@ void CrankTrk::ReadObservations(const PhaseView& ph) {
     }
   }
   for (double& w : raw) w = std::max(0.0, w);
+  std::vector<int32_t> status(n);
+  std::vector<Point> positions(n);
+  ph.ReadTrackerFrames(tracker, frames, n, status.data(), positions.data());
   for (int32_t i = 0; i < n; ++i) {
-    Point p;
-    if (!(ph.TrackerHistAt(tracker, frames[i], &p) & kHistValid)) continue;
-    obs[i].x = static_cast<float>(p.x);
-    obs[i].y = static_cast<float>(p.y);
+    if (!(status[i] & kHistValid)) continue;
+    obs[i].x = static_cast<float>(positions[i].x);
+    obs[i].y = static_cast<float>(positions[i].y);
     obs[i].weight = static_cast<float>(raw[i] * owner->weight);
   }
   CountObservations();

@@ -101,9 +101,11 @@ class PhaseView {
 
   // ---- Trackers
 
-  // The per-frame record: its status flags (4: a tracked position; 0 where the tracker is
-  // disabled) and the tracked position in normalised image coordinates.
-  virtual int32_t TrackerHistAt(int32_t tracker, int32_t frame, Point* position) const = 0;
+  // The per-frame records at frames[0 .. count): status[i] the record's status (4: a tracked
+  // position; not on a frame where the tracker is disabled) and positions[i] the tracked
+  // position in normalised image coordinates, the offset channel included.
+  virtual void ReadTrackerFrames(int32_t tracker, const int32_t* frames, int32_t count,
+                                 int32_t* status, Point* positions) const = 0;
 
   // ---- Setters used when a solution is stored
 

@@ -11,6 +11,8 @@
 #include "scene/store_text.h"
 #include "scene/store_values.h"
 #include "solver/crank/crank.h"
+#include "tracking/tracker_attrs.h"
+#include "tracking/tracker_frames.h"
 
 namespace molt {
 namespace {
@@ -201,9 +203,17 @@ int32_t RegularScenePhase::ChannelKeyFrame(int32_t kind, int32_t row, int32_t at
   return k.frame;
 }
 
-int32_t RegularScenePhase::TrackerHistAt(int32_t tracker, int32_t frame, Point* position) const {
-  *position = Point{};
-  return HasRow(TRACKER, tracker) ? ReadTrackerHist(*doc_, tracker, frame, position) : 0;
+void RegularScenePhase::ReadTrackerFrames(int32_t tracker, const int32_t* frames, int32_t count,
+                                          int32_t* status, Point* positions) const {
+  if (!HasRow(TRACKER, tracker)) {
+    for (int32_t i = 0; i < count; ++i) {
+      status[i] = 0;
+      positions[i] = Point{};
+    }
+    return;
+  }
+  const TrackerFrames view(doc_->trackers(), tracker);
+  for (int32_t i = 0; i < count; ++i) status[i] = view.HistAt(frames[i], &positions[i], nullptr, 0);
 }
 
 void RegularScenePhase::SetItemInt(int32_t kind, int32_t row, int32_t attribute, int32_t value) {

@@ -65,7 +65,8 @@ class RegularScenePhase : public PhaseView {
   int32_t ChannelKeyFrame(int32_t kind, int32_t row, int32_t attribute,
                           int32_t key) const override;
 
-  int32_t TrackerHistAt(int32_t tracker, int32_t frame, Point* position) const override;
+  void ReadTrackerFrames(int32_t tracker, const int32_t* frames, int32_t count,
+                         int32_t* status, Point* positions) const override;
 
   void SetItemInt(int32_t kind, int32_t row, int32_t attribute, int32_t value) override;
   void SetItemDouble(int32_t kind, int32_t row, int32_t attribute, double value) override;
@@ -91,10 +92,5 @@ class RegularScenePhase : public PhaseView {
   SceneDocument* doc_;
   int32_t full_auto_ = 0;
 };
-
-// The tracker's per-frame record as the solver reads it: the stored flags with bit 2 set where
-// the tracker is enabled (a locked tracker's flags as stored; a disabled tracker's 64 where a
-// position was stored, else 0) and the position with the offset channel added where it is on.
-int32_t ReadTrackerHist(const SceneStore& scene, int32_t tracker, int32_t frame, Point* position);
 
 }  // namespace molt

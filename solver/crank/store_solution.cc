@@ -15,7 +15,7 @@
 #include "scene/shot_attr_numbers.h"
 #include "scene/store_values.h"
 #include "solver/crank/crank.h"
-#include "solver/crank/tracker_attrs.h"
+#include "tracking/tracker_attrs.h"
 
 namespace molt {
 namespace {

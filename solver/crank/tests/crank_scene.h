@@ -17,7 +17,9 @@
 #include "scene/shot_attr_numbers.h"
 #include "solver/crank/crank.h"
 #include "solver/crank/regular_scene_phase.h"
-#include "solver/crank/tracker_attrs.h"
+#include "tracking/tracker_attrs.h"
+#include "tracking/tracker_records.h"
+#include "tracking/trk_axs.h"
 
 namespace molt {
 
@@ -74,36 +76,13 @@ class CrankSceneTest : public DocumentTest {
   // for which `position` returns true. Returns its row.
   using PositionFn = std::function<bool(int32_t frame, float* u, float* v)>;
   int32_t AddTracker(int32_t object, const PositionFn& position, int32_t frames = kFrames) {
-    SceneStore& s = *doc_;
-    const int32_t row = s.GetSafeCount(TRACKER);
-    s.NewNodeTab(TRACKER, row);
-    SetStoreText(s, ("Tracker" + std::to_string(row + 1)).c_str(), TRACKER, row, TRACKER_NAME);
-    const uint32_t on = 0x80000000u;
-    s.NewList(DT_ENABLEKEY, nullptr, 4, TRACKER, row, TRACKER_ENA);
-    s.Set(DT_ENABLEKEY, &on, 4, TRACKER, row, TRACKER_ENA, 0);
-    s.NewList(DT_TRACKERHIST, nullptr, sizeof(TrackerHist), TRACKER, row, TRACKER_HIST);
+    TrkAxs& trackers = doc_->trackers();
+    const int32_t row = trackers.NewTracker(object);
+    trackers.SetEnableKey(row, 0, 1);
     for (int32_t f = 0; f < frames; ++f) {
-      TrackerHist h{};
-      if (position(f, &h.u, &h.v)) h.flags = 1 | 4;
-      s.Set(DT_TRACKERHIST, &h, sizeof(h), TRACKER, row, TRACKER_HIST, f);
+      float u = 0, v = 0;
+      if (position(f, &u, &v)) trackers.SetHistAt(row, f, kHistVisited | kHistValid, Point{u, v}, 0, 1);
     }
-    for (int32_t a : {TRACKER_BWD, TRACKER_DONE, TRACKER_ISSEL, TRACKER_ISSEED, TRACKER_AXLOCK,
-                      TRACKER_ISSOLVED, TRACKER_WANTFAR, TRACKER_GOTFAR, TRACKER_ISZWT,
-                      TRACKER_POLAR}) {
-      SetStoreInt(s, 0, TRACKER, row, a);
-    }
-    SetStoreInt(s, object, TRACKER, row, TRACKER_OBJ);
-    SetStoreInt(s, -1, TRACKER, row, TRACKER_LINK);
-    SetStoreInt(s, -1, TRACKER, row, TRACKER_BLIP);
-    SetStoreDouble(s, 0.0, TRACKER, row, TRACKER_DIST);
-    SetStoreDouble(s, 0.0, TRACKER, row, TRACKER_ERR);
-    SetStoreVector(s, Vector{}, TRACKER, row, TRACKER_SEED);
-    SetStoreVector(s, Vector{}, TRACKER, row, TRACKER_SOLVE);
-    const GenKey weight = ChannelDefault(1.0);
-    s.NewList(DT_GENKEY, &weight, sizeof(weight), TRACKER, row, TRACKER_WEIGHT);
-    GenKeyTrack(s, 1, TRACKER, row, TRACKER_WEIGHT).SetKey1(0, 1.0);
-    const int32_t n = s.GetCount(OBJECT, object, OBJ_TRACKERS);
-    SetStoreInt(s, row, OBJECT, object, OBJ_TRACKERS, n);
     return row;
   }
 
