@@ -145,9 +145,12 @@ void Crank::BuildRecords() {
 
 void Crank::SetObjectDensities() {
   for (auto& o : objects) {
-    o->obsDensity = !o->ignore && o->nframe != 0
-                        ? (o->weight / o->nframe) * (static_cast<double>(o->usableCount) / o->nframe)
-                        : 0.0;
+    if (o->ignore || o->nframe == 0) {
+      o->obsDensity = 0;
+      continue;
+    }
+    const double n = o->nframe;
+    o->obsDensity = (o->weight / n) * (o->usableCount / n);
   }
   // Each lens's density over its own objects.
   for (auto& l : lenses) {

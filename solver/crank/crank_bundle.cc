@@ -92,7 +92,9 @@ LayoutLens LensRecordOf(const CrankLens& l) {
       ll.stereo_value_state[k] = l.stereo.channelModes[k] == kStereoFixed ? 2 : 0;
     }
     for (int t = 0; t < 2; ++t) {
-      for (const CrankSpan& span : l.stereo.spans[t]) ll.ranged_stereo_counts[t].push_back(span.count);
+      for (const CrankSpan& span : l.stereo.spans[t]) {
+        ll.ranged_stereo_counts[t].push_back(span.count);
+      }
     }
   }
   return ll;

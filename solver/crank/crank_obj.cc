@@ -91,7 +91,8 @@ CrankObj::CrankObj(const PhaseView& phase, Crank* owner, int32_t row, int32_t le
   if (phase.AxisLockSummary(lockSource) & kLockZeroWeightBit) {
     zeroWeightFrames.assign(nframe, 0);
     for (int32_t i = 0; i < nframe; ++i) {
-      zeroWeightFrames[i] = (phase.AxisLockWord(lockSource, frames[i]) & kLockZeroWeightBit) ? 1 : 0;
+      const int32_t word = phase.AxisLockWord(lockSource, frames[i]);
+      zeroWeightFrames[i] = (word & kLockZeroWeightBit) ? 1 : 0;
     }
   }
   if (!tripod && (phase.AxisLockSummary(object) & kLockHoldBit)) BuildHolds(phase);
@@ -114,9 +115,14 @@ void CrankObj::ReadTrackers(const PhaseView& phase) {
   Tab<int32_t> rows;
   phase.ObjectTrackers(object, &rows);
   const int32_t count = phase.TrackerCount();
+  std::vector<uint8_t> seen(count, 0);
   for (int32_t k = 0; k < rows.Count(); ++k) {
     const int32_t row = rows[k];
-    if (row < 0 || row >= count) continue;  // a damaged list names a tracker that is gone
+    // A damaged list may name a tracker that is gone, one of another object, or one twice:
+    // each tracker has one record, under its own object.
+    if (row < 0 || row >= count || seen[row]) continue;
+    if (phase.ItemInt(TRACKER, row, TRACKER_OBJ, -1) != object) continue;
+    seen[row] = 1;
     if (phase.ItemInt(TRACKER, row, TRACKER_ISZWT, 0)) continue;
     trk.push_back(std::make_unique<CrankTrk>(phase, this, row, nframe));
   }

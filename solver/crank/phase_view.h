@@ -67,7 +67,6 @@ class PhaseView {
                               int32_t fallback) const = 0;
   virtual int32_t ItemListByte(int32_t kind, int32_t row, int32_t attribute, int32_t i,
                                int32_t fallback) const = 0;
-  virtual int32_t ItemListCount(int32_t kind, int32_t row, int32_t attribute) const = 0;
 
   // ---- Objects
 

@@ -109,11 +109,6 @@ int32_t RegularScenePhase::ItemListByte(int32_t kind, int32_t row, int32_t attri
   return v;
 }
 
-int32_t RegularScenePhase::ItemListCount(int32_t kind, int32_t row, int32_t attribute) const {
-  if (!HasRow(kind, row) || doc_->GetSafeType(kind, row, attribute) != DT_LIS) return 0;
-  return doc_->GetCount(kind, row, attribute);
-}
-
 void RegularScenePhase::ObjectTrackers(int32_t object, Tab<int32_t>* out) const {
   out->SetCount(0);
   const int32_t n = HasRow(OBJECT, object) && ListOf(*doc_, DT_INT, OBJECT, object, OBJ_TRACKERS)

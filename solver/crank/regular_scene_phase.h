@@ -45,7 +45,6 @@ class RegularScenePhase : public PhaseView {
                       int32_t fallback) const override;
   int32_t ItemListByte(int32_t kind, int32_t row, int32_t attribute, int32_t i,
                        int32_t fallback) const override;
-  int32_t ItemListCount(int32_t kind, int32_t row, int32_t attribute) const override;
 
   void ObjectTrackers(int32_t object, Tab<int32_t>* out) const override;
   int32_t StereoPartner(int32_t object) const override;

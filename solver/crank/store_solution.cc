@@ -153,7 +153,9 @@ class PathWriter {
   }
 
  private:
-  void Unsolved(int32_t i) { phase_.SetPathKey(obj_.object, obj_.frames[i], unsolved_, kPathSolved); }
+  void Unsolved(int32_t i) {
+    phase_.SetPathKey(obj_.object, obj_.frames[i], unsolved_, kPathSolved);
+  }
 
   void Direct(int32_t i, const Vector& position) {
     HexKey key = DirectKey(position, obj_.angles[i]);

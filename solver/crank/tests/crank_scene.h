@@ -81,7 +81,8 @@ class CrankSceneTest : public DocumentTest {
     trackers.SetEnableKey(row, 0, 1);
     for (int32_t f = 0; f < frames; ++f) {
       float u = 0, v = 0;
-      if (position(f, &u, &v)) trackers.SetHistAt(row, f, kHistVisited | kHistValid, Point{u, v}, 0, 1);
+      if (!position(f, &u, &v)) continue;
+      trackers.SetHistAt(row, f, kHistVisited | kHistValid, Point{u, v}, 0, 1);
     }
     return row;
   }

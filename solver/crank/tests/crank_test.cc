@@ -230,3 +230,49 @@ TEST_F(CrankTest, PrintfGoesToTheSink) {
 
 }  // namespace
 }  // namespace molt
+
+namespace molt {
+namespace {
+
+// A damaged scene: parent chains that reach no camera, tracker lists naming trackers that are
+// gone, belong elsewhere or come twice, channels of the wrong kind, a lens kind out of range.
+// The solve builds its records without a failed check and without crashing.
+TEST_F(CrankTest, DamagedScenesBuildQuietly) {
+  const int32_t orphan = AddMovingObject();
+  const int32_t loop_a = AddMovingObject();
+  const int32_t loop_b = AddMovingObject();
+  SetObj(orphan, OBJ_PARENT, 99);
+  SetObj(loop_a, OBJ_PARENT, loop_b);
+  SetObj(loop_b, OBJ_PARENT, loop_a);
+  const int32_t t = AddSpanTracker(kCamera, 0, 29);
+  const int32_t elsewhere = AddSpanTracker(orphan, 0, 29);
+  AddSpanTracker(loop_a, 0, 29);
+  int32_t n = doc_->GetCount(OBJECT, kCamera, OBJ_TRACKERS);
+  for (int32_t row : {t, 1000, -5, elsewhere}) {
+    SetStoreInt(*doc_, row, OBJECT, kCamera, OBJ_TRACKERS, n++);
+  }
+  SetObj(kCamera, kObjLensKindAttr, 13);
+  doc_->PutNode(nullptr, OBJECT, kCamera, OBJ_AXIS_LOCK);
+  SetObj(kCamera, OBJ_AXIS_LOCK, 5);  // a plain int where a list belongs
+  doc_->PutNode(nullptr, TRACKER, t, TRACKER_WEIGHT);
+  SetStoreDouble(*doc_, 0.5, TRACKER, t, TRACKER_WEIGHT);
+  doc_->PutNode(nullptr, TRACKER, t, TRACKER_HIST);
+  SetStoreInt(*doc_, 1, TRACKER, t, TRACKER_HIST);
+  SetStoreInt(*doc_, 0, SHOT, 0, 122);  // no decimation step
+  Crank& c = Build();
+  EXPECT_EQ(c.Obj(orphan).lens, nullptr);
+  EXPECT_EQ(c.Obj(orphan).nframe, 0);
+  EXPECT_TRUE(c.Obj(orphan).ignore);
+  EXPECT_EQ(c.Obj(loop_a).lens, nullptr);
+  EXPECT_EQ(c.lenses[0]->lens.kind, 1);
+  EXPECT_EQ(c.lenses[0]->nframe, kFrames);
+  const CrankObj& cam = c.Obj(kCamera);
+  ASSERT_EQ(cam.trk.size(), 1u);  // each tracker once, under its own object
+  EXPECT_EQ(cam.trk[0]->nobs, 0);  // no per-frame records to read
+  c.BuildBundleLayout();
+  c.StoreSolution();
+  EXPECT_TRUE(Checks().empty());
+}
+
+}  // namespace
+}  // namespace molt

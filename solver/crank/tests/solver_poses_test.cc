@@ -128,7 +128,8 @@ TEST_F(SolverPosesTest, CameraFormRoundTrip) {
     for (int32_t i = 0; i < 4; ++i) before[o][i] = c.Obj(o).Pose(i);
   c.PosesToCameraForm(-1, -1);
   // Object in the world, frame 1: the camera centre in object coordinates.
-  const Vector centre = TransformPoint(before[kCamera][1].Translation(), before[world_][1].Inverse());
+  const Vector centre =
+      TransformPoint(before[kCamera][1].Translation(), before[world_][1].Inverse());
   EXPECT_NEAR(c.Obj(world_).pos[1](0), centre.x, 1e-12);
   EXPECT_NEAR(c.Obj(world_).pos[1](2), centre.z, 1e-12);
   c.PosesToObjectForm(-1, -1);
