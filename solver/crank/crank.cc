@@ -173,7 +173,7 @@ void Crank::FixIgnoredLenses() {
     l->focalScale = 1;
     for (int32_t i = 0; i < l->nframe; ++i) {
       double fov = 0;
-      phase->FovAt(l->camera, l->frames[i], &fov);
+      if (phase->FovAt(l->camera, l->frames[i], &fov) == 0) continue;
       // A field of view the scene cannot mean (none, or out of range) keeps the neutral factor.
       if (fov > 0 && fov < std::numbers::pi) l->focal[i] = 1.0 / std::tan(fov / 2);
     }

@@ -30,6 +30,10 @@ constexpr double kDefaultFov = std::numbers::pi / 4;
 
 double FocalFromFov(double fov) { return 1.0 / std::tan(fov / 2); }
 
+// A field of view a focal factor can be made of; a scene read from a damaged file may hold
+// anything, and a factor of infinity or NaN would poison every projection of the solve.
+bool UsableFov(double fov) { return fov > 0 && fov < std::numbers::pi; }
+
 }  // namespace
 
 CrankLens::CrankLens(const PhaseView& phase, Crank* owner, int32_t camera_row)
@@ -100,7 +104,7 @@ void CrankLens::ReadClassic(const PhaseView& phase, int32_t calc_bits) {
   const double e = phase.ItemDouble(OBJECT, camera, kObjEccentricityAttr, 1.0);
   lens.ecc2 = e * std::fabs(e);
   const double squash_fov = phase.ItemDouble(OBJECT, camera, kObjSquashFovAttr, 0.0);
-  if (squash_fov > 0) lens.fref = FocalFromFov(squash_fov);
+  if (UsableFov(squash_fov)) lens.fref = FocalFromFov(squash_fov);
   lens.slope = phase.ItemDouble(OBJECT, camera, kObjSquashSlopeAttr, 1.0);
 }
 
@@ -156,14 +160,16 @@ void CrankLens::ReadFocalFactors(const PhaseView& phase) {
   if (lensMode == kLensKnown) {
     for (int32_t i = 0; i < nframe; ++i) {
       double fov = 0;
-      if (phase.FovSeedAt(camera, frames[i], &fov) == 0) continue;
+      if (phase.FovSeedAt(camera, frames[i], &fov) == 0 || !UsableFov(fov)) continue;
       focal[i] = FocalFromFov(fov);
       SetLensValid(i, 1);
     }
   }
   if (lensMode == kLensFixedEstimate) {
     double fov = kDefaultFov;
-    if (nframe == 0 || phase.FovSeedAt(camera, frames[0], &fov) == 0) fov = kDefaultFov;
+    if (nframe == 0 || phase.FovSeedAt(camera, frames[0], &fov) == 0 || !UsableFov(fov)) {
+      fov = kDefaultFov;
+    }
     estimateFocal = FocalFromFov(fov);
   }
   if (lensMode == kLensZooming && (phase.AxisLockSummary(camera) & kLockFov)) {
@@ -174,8 +180,8 @@ void CrankLens::ReadFocalFactors(const PhaseView& phase) {
                               camera, OBJ_SOFT_FWEI, 0.0);
     for (int32_t i = 0; i < nframe; ++i) {
       if (!(phase.AxisLockWord(camera, frames[i]) & kLockFov)) continue;
-      double fov = kDefaultFov;
-      phase.FovSeedAt(camera, frames[i], &fov);
+      double fov = 0;
+      if (phase.FovSeedAt(camera, frames[i], &fov) == 0 || !UsableFov(fov)) continue;
       zoomSeedFocal[i] = FocalFromFov(fov);
       zoomSeedWeight[i] = weights[i];
     }

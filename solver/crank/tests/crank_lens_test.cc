@@ -66,6 +66,8 @@ TEST_F(CrankLensTest, KnownLensTakesTheSeedFieldOfView) {
   doc_->objects().SetFovSeed(kCamera, 3, kPi / 2, kKey);
   doc_->objects().SetFovSeed(kCamera, 5, kPi / 3, kValue);
   doc_->objects().SetFovSeed(kCamera, 7, kPi / 3, kKey);
+  doc_->objects().SetFovSeed(kCamera, 1, 0.0, kKey);  // damaged: no focal factor from it
+  doc_->objects().SetFovSeed(kCamera, 2, std::nan(""), kKey);
   CrankLens& lens = Lens();
   const std::vector<uint8_t> valid = {0, 0, 0, 1, 0, 1, 0, 1};
   EXPECT_EQ(lens.lensValid, valid);
@@ -73,6 +75,8 @@ TEST_F(CrankLensTest, KnownLensTakesTheSeedFieldOfView) {
   EXPECT_DOUBLE_EQ(lens.focal[3], 1.0);
   EXPECT_DOUBLE_EQ(lens.focal[5], 1 / std::tan(kPi / 6));
   EXPECT_EQ(lens.focal[4], 1.0);
+  EXPECT_EQ(lens.focal[1], 1.0);
+  EXPECT_EQ(lens.focal[2], 1.0);
 
   // Fixed with an estimate: the seed at the first solver frame, 45 degrees without one.
   SetObj(kCamera, OBJ_LENSMODE, kLensFixedEstimate);
