@@ -103,7 +103,9 @@ class Crank {
   // The bundle adjustment's unknown layout over the current records: the records are copied
   // into bundleProblem (object and lens indices as here, trackers in each object's order), the
   // layout is built into bundleLayout, and the point columns and lens key columns are written
-  // back into the CrankTrk and CrankParam records (crank_bundle.cc).
+  // back into the CrankTrk and CrankParam records (crank_bundle.cc). A key's column counts
+  // among its lens's global unknowns (add bundleProblem.lenses[l].first_global for the
+  // reduced matrix); the per-frame blocks and offsets stay in bundleProblem's records.
   void BuildBundleLayout();
 
   // ---- Settings and records (the order of the solve's record)

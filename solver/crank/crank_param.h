@@ -44,7 +44,7 @@ class CrankParam {
     double saved = 0;   // snapshot copy
     int32_t frame = 0;  // shot frame of the key
     int32_t active = 0; // the key is an unknown of the solve
-    int32_t column = -1;  // the unknown's column; the bundle adjustment numbers it
+    int32_t column = -1;  // the unknown among the lens's global unknowns, -1 none (the layout)
     int32_t marks = 0;  // frames marked so far between this key and the next
   };
   // Where a frame's value lies between two keys: keys[key] blended toward keys[key + 1].
