@@ -29,6 +29,11 @@ class SolverLens : public LensRecord {
   // Copies the record and the aspect and installs the kind's operations.
   void Set(const LensRecord& record, double aspect);
 
+  // The undistorted point whose distortion is `in` (the inverse of `distort`), with the same
+  // focal factor; the input unchanged for a lens without distortion. `valid`, when given, is
+  // 0 where no inverse was found (the distortion folds over there).
+  double* Undistort(double* out, const double* in, double focal, int32_t* valid) const;
+
   double aspect = 1;       // image width over height
   int32_t isAdvanced = 0;  // kind is not 1
   int32_t isIdentity = 1;  // no distortion: callers use the point unchanged
