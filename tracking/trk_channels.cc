@@ -1,6 +1,7 @@
 // A tracker's animated channels, read and keyed through key-channel views: the offset, the
 // pattern size and aspect, the search margin, the solver weight, the two auxiliary crosshair
 // channels and the illumination.
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/check.h"
@@ -15,16 +16,10 @@ constexpr double kMinSizeOrAspect = 1e-6;
 
 // The frame's key index in a view, or -1.
 int32_t FindIn(const GenKeyView& view, int frame) {
-  int32_t lo = 0, hi = view.count();
   const GenKey* keys = view.keys();
-  while (lo < hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (keys[mid].frame < frame)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo < view.count() && keys[lo].frame == frame ? lo : -1;
+  const GenKey* end = keys + view.count();
+  const GenKey* at = std::partition_point(keys, end, [&](const GenKey& k) { return k.frame < frame; });
+  return at != end && at->frame == frame ? static_cast<int32_t>(at - keys) : -1;
 }
 
 Point Eval2At(SceneStore& s, int32_t tracker, int32_t attr, int frame) {

@@ -291,13 +291,12 @@ int TrkAxs::CombineTrackers() {
   WriteMergedTrack(*this, c, start, merged, 0);
 
   SetStoreInt(s, 1, TRACKER, c, TRACKER_DONE);
-  // The selected trackers go (those of every object), the last rows first so that the rows
-  // still to go keep their numbers; the combined tracker is then the last row.
-  for (int32_t t = TrackerCount() - 1; t >= 0; --t) {
-    if (!IsSelected(t)) continue;
-    TrackerThing thing(doc_, t);
-    thing.Delete();
-  }
+  // The selected trackers go (those of every object); the combined tracker is then the last
+  // row.
+  Tab<int32_t> doomed;
+  for (int32_t t = 0; t < TrackerCount(); ++t)
+    if (IsSelected(t)) doomed.Append(t);
+  DeleteTrackersThroughHook(*doc_, doomed.Data(), doomed.Count());
   const int32_t combined = TrackerCount() - 1;
   SetSelected(combined, 1);
   RefreshSelected();

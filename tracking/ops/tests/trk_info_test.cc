@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/error_log.h"
+#include "phases/pass_thru_phase.h"
 #include "scene/color_table.h"
 #include "scene/pref_store.h"
 #include "tracking/tests/tracker_fixture.h"
@@ -72,6 +73,31 @@ TEST_F(TrkInfoTest, LockTargetsAndWorldPositions) {
   EXPECT_TRUE(trk().SolvedPosAt(m, 3, &p));
   EXPECT_EQ(p, (Vector{7, 8, 9}));
   EXPECT_FALSE(trk().SolvedPosAt(m, 40, &p));
+}
+
+TEST_F(TrkInfoTest, PhasesSeeTheSameSolvedPositions) {
+  int32_t object = -1;
+  Quiet([&] { object = doc_->objects().NewObject(1); });
+  Place(0, 6, Vector{1, 2, 3});
+  Place(object, 6, Vector{-1, 0, 4});
+  const int32_t on_camera = MakeTracker(0), on_object = MakeTracker(object), far = MakeTracker(0);
+  for (int32_t t : {on_camera, on_object, far}) {
+    SetVector(t, TRACKER_SOLVE, Vector{0.5, 0.25, -2});
+    Set(t, TRACKER_ISSOLVED, 1);
+  }
+  Set(far, TRACKER_GOTFAR, 1);
+  PassThruPhase phase(doc_.get());
+  for (int32_t t : {on_camera, on_object, far}) {
+    Vector a, b;
+    ASSERT_TRUE(trk().SolvedPosAt(t, 6, &a));
+    ASSERT_TRUE(phase.TrackerSolvedPosAt(t, 6, &b));
+    EXPECT_EQ(a, b) << t;
+  }
+  Vector p;
+  trk().SolvedPosAt(far, 6, &p);
+  EXPECT_EQ(p, (Vector{1.5, 2.25, 1}));
+  Set(far, TRACKER_ISSOLVED, 0);
+  EXPECT_FALSE(phase.TrackerSolvedPosAt(far, 6, &p));
 }
 
 TEST_F(TrkInfoTest, ColoursFollowThePreferencesUntilChosen) {
