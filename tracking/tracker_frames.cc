@@ -28,6 +28,7 @@ TrackerFrames::TrackerFrames(const TrkAxs& trackers, int32_t tracker)
     ever_active = ever_active || BinKeyTrack::KeyIsOn(offset_active_.keys[i]);
   if (!ever_active || count_ == 0) return;
   offsets_.assign(static_cast<size_t>(count_), Point{});
+  if (trackers.scene().GetSafeType(TRACKER, tracker, TRACKER_OFFSET) != DT_LIS) return;
   GenKeyTrack offset(trackers.scene(), 2, TRACKER, tracker, TRACKER_OFFSET);
   for (int32_t f = 0; f < count_; ++f) {
     if (!IsOffsetActiveAt(f)) continue;
