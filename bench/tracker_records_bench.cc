@@ -63,130 +63,74 @@ void Report(benchmark::State& state, int64_t records) {
   state.SetItemsProcessed(state.iterations() * records);
 }
 
-// What every read loop accumulates. The loops keep the sums in locals whose address never
-// escapes and return them at the end, so that they stay in registers across the readers'
-// calls.
 struct Sums {
   double sum = 0;
   int32_t flags = 0;
 };
-#define ADD(status, u, merit) (flags |= (status), sum += (u) + (merit))
 
-void BM_HistAt_TrackerMajor(benchmark::State& state) {
-  TrkAxs& trk = *Data().trk;
-  auto read = [&] {
-    double sum = 0;
-    int32_t flags = 0;
+// Reads every record, tracker by tracker or frame by frame, through read(t, f, &pos, &merit)
+// returning the status. The sums live in locals whose address never escapes, so that they stay
+// in registers across the readers' calls, and only the result is kept.
+template <typename Read>
+Sums ReadAll(bool tracker_major, Read read) {
+  double sum = 0;
+  int32_t flags = 0;
+  auto one = [&](int t, int f) {
+    Point p;
+    double merit;
+    flags |= read(t, f, &p, &merit);
+    sum += p.x + merit;
+  };
+  if (tracker_major) {
     for (int t = 0; t < kTrackers; ++t)
-      for (int f = 0; f < kFrames; ++f) {
-        Point p;
-        double merit;
-        const int32_t status = trk.HistAt(t, f, &p, &merit, 0);
-        ADD(status, p.x, merit);
-      }
-    return Sums{sum, flags};
-  };
-  for (auto _ : state) benchmark::DoNotOptimize(read());
-  Report(state, int64_t{kTrackers} * kFrames);
-}
-BENCHMARK(BM_HistAt_TrackerMajor)->Unit(benchmark::kMillisecond);
-
-void BM_PlainArray_TrackerMajor(benchmark::State& state) {
-  const std::vector<TrackerHist>& plain = Data().plain;
-  auto read = [&] {
-    double sum = 0;
-    int32_t flags = 0;
-    for (int t = 0; t < kTrackers; ++t)
-      for (int f = 0; f < kFrames; ++f) {
-        const TrackerHist& h = plain[size_t(t) * kFrames + f];
-        ADD(h.flags, h.u, h.merit);
-      }
-    return Sums{sum, flags};
-  };
-  for (auto _ : state) benchmark::DoNotOptimize(read());
-  Report(state, int64_t{kTrackers} * kFrames);
-}
-BENCHMARK(BM_PlainArray_TrackerMajor)->Unit(benchmark::kMillisecond);
-
-void BM_HistAt_FrameMajor(benchmark::State& state) {
-  TrkAxs& trk = *Data().trk;
-  auto read = [&] {
-    double sum = 0;
-    int32_t flags = 0;
+      for (int f = 0; f < kFrames; ++f) one(t, f);
+  } else {
     for (int f = 0; f < kFrames; ++f)
-      for (int t = 0; t < kTrackers; ++t) {
-        Point p;
-        double merit;
-        const int32_t status = trk.HistAt(t, f, &p, &merit, 0);
-        ADD(status, p.x, merit);
-      }
-    return Sums{sum, flags};
-  };
-  for (auto _ : state) benchmark::DoNotOptimize(read());
-  Report(state, int64_t{kTrackers} * kFrames);
+      for (int t = 0; t < kTrackers; ++t) one(t, f);
+  }
+  return Sums{sum, flags};
 }
-BENCHMARK(BM_HistAt_FrameMajor)->Unit(benchmark::kMillisecond);
 
-void BM_PlainArray_FrameMajor(benchmark::State& state) {
-  const std::vector<TrackerHist>& plain = Data().plain;
-  auto read = [&] {
-    double sum = 0;
-    int32_t flags = 0;
-    for (int f = 0; f < kFrames; ++f)
-      for (int t = 0; t < kTrackers; ++t) {
-        const TrackerHist& h = plain[size_t(t) * kFrames + f];
-        ADD(h.flags, h.u, h.merit);
-      }
-    return Sums{sum, flags};
-  };
-  for (auto _ : state) benchmark::DoNotOptimize(read());
-  Report(state, int64_t{kTrackers} * kFrames);
-}
-BENCHMARK(BM_PlainArray_FrameMajor)->Unit(benchmark::kMillisecond);
-
-// The same reads through one TrackerFrames view per tracker, as loops over frames make them.
-void BM_TrackerFrames_TrackerMajor(benchmark::State& state) {
+// HistAt per call, as any code may make it.
+void BM_HistAt(benchmark::State& state) {
   TrkAxs& trk = *Data().trk;
-  auto read = [&] {
-    double sum = 0;
-    int32_t flags = 0;
-    for (int t = 0; t < kTrackers; ++t) {
-      const TrackerFrames frames(trk, t);
-      for (int f = 0; f < kFrames; ++f) {
-        Point p;
-        double merit;
-        const int32_t status = frames.HistAt(f, &p, &merit, 0);
-        ADD(status, p.x, merit);
-      }
-    }
-    return Sums{sum, flags};
-  };
-  for (auto _ : state) benchmark::DoNotOptimize(read());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ReadAll(state.range(0), [&](int t, int f, Point* p, double* m) {
+      return trk.HistAt(t, f, p, m, 0);
+    }));
   Report(state, int64_t{kTrackers} * kFrames);
 }
-BENCHMARK(BM_TrackerFrames_TrackerMajor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistAt)->Arg(1)->Arg(0)->ArgName("tracker_major")->Unit(benchmark::kMillisecond);
 
-void BM_TrackerFrames_FrameMajor(benchmark::State& state) {
+// One TrackerFrames view per tracker, as loops over frames make them; the views are built
+// inside the timed loop.
+void BM_TrackerFrames(benchmark::State& state) {
   TrkAxs& trk = *Data().trk;
-  auto read = [&] {
+  for (auto _ : state) {
     std::vector<TrackerFrames> views;
     views.reserve(kTrackers);
     for (int t = 0; t < kTrackers; ++t) views.emplace_back(trk, t);
-    double sum = 0;
-    int32_t flags = 0;
-    for (int f = 0; f < kFrames; ++f)
-      for (const TrackerFrames& frames : views) {
-        Point p;
-        double merit;
-        const int32_t status = frames.HistAt(f, &p, &merit, 0);
-        ADD(status, p.x, merit);
-      }
-    return Sums{sum, flags};
-  };
-  for (auto _ : state) benchmark::DoNotOptimize(read());
+    benchmark::DoNotOptimize(ReadAll(state.range(0), [&](int t, int f, Point* p, double* m) {
+      return views[t].HistAt(f, p, m, 0);
+    }));
+  }
   Report(state, int64_t{kTrackers} * kFrames);
 }
-BENCHMARK(BM_TrackerFrames_FrameMajor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackerFrames)->Arg(1)->Arg(0)->ArgName("tracker_major")->Unit(benchmark::kMillisecond);
+
+// The same records in a plain array, tracker-major as a tracker's records lie in its list.
+void BM_PlainArray(benchmark::State& state) {
+  const std::vector<TrackerHist>& plain = Data().plain;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ReadAll(state.range(0), [&](int t, int f, Point* p, double* m) {
+      const TrackerHist& h = plain[size_t(t) * kFrames + f];
+      *p = Point{h.u, h.v};
+      *m = h.merit;
+      return h.flags;
+    }));
+  Report(state, int64_t{kTrackers} * kFrames);
+}
+BENCHMARK(BM_PlainArray)->Arg(1)->Arg(0)->ArgName("tracker_major")->Unit(benchmark::kMillisecond);
 
 // One frame of every tracker rewritten, as a tracking pass does; `hold` keeps the undo
 // records in an open hold (then cancelled), as a pass inside its undo unit does.

@@ -45,6 +45,11 @@ class SolverLens : public LensRecord {
   // changed in place. A kind outside 1 to 12 installs nothing.
   void InstallKindCallbacks();
 
+  // The undistorted point whose distortion is `in` (the inverse of `distort`), with the same
+  // focal factor; the input unchanged for a lens without distortion. `valid`, when given, is
+  // 0 where no inverse was found (the distortion folds over there).
+  double* Undistort(double* out, const double* in, double focal, int32_t* valid) const;
+
   double aspect = 1;       // image width over height
   int32_t isAdvanced = 0;  // kind is not 1
   int32_t isIdentity = 1;  // no distortion: callers use the point unchanged

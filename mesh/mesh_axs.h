@@ -48,6 +48,12 @@ class MeshAxs {
 
   UniqueId Uid(int32_t mesh) const;
 
+  // The distance along the ray (origin, unit direction; world coordinates) to the nearest face
+  // of the mesh it hits, given the mesh's world transform at the frame; negative when it hits
+  // none. Both sides of a face count.
+  double IntersectRay(int32_t mesh, const Transform& world, const Vector& origin,
+                      const Vector& direction) const;
+
  private:
   bool Refuse(int32_t mesh) const;
 

@@ -1,5 +1,7 @@
 #include "planar/planar_attrs.h"
 
+#include <algorithm>
+
 #include "foundation/vector.h"
 #include "graph/key_channels.h"
 #include "scene/store_values.h"
@@ -46,15 +48,9 @@ bool PlanarCornerKeyAt(const SceneStore& s, int32_t t, int frame) {
                                                      kCorner0 + i, 0))
               : nullptr;
     if (!keys) continue;
-    int32_t lo = 0, hi = n;
-    while (lo < hi) {
-      const int32_t mid = lo + (hi - lo) / 2;
-      if (keys[mid].frame < frame)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    if (lo < n && keys[lo].frame == frame) return true;
+    const GenKey* at =
+        std::partition_point(keys, keys + n, [&](const GenKey& k) { return k.frame < frame; });
+    if (at != keys + n && at->frame == frame) return true;
   }
   return false;
 }

@@ -23,18 +23,19 @@ TrackerFrames::TrackerFrames(const TrkAxs& trackers, int32_t tracker)
   const ListHdr* hasoff = trk::List(row, TRACKER_HASOFF, DT_ENABLEKEY, 4);
   offset_active_.keys = trk::Elems<int32_t>(hasoff);
   offset_active_.count = trk::Count(hasoff);
-}
-
-TrackerFrames::~TrackerFrames() = default;
-TrackerFrames::TrackerFrames(TrackerFrames&&) noexcept = default;
-
-Point TrackerFrames::Offset(int frame) const {
-  if (!offset_)
-    offset_ = std::make_unique<GenKeyTrack>(trackers_->scene(), 2, TRACKER, tracker_,
-                                            TRACKER_OFFSET);
-  double v[2];
-  offset_->Eval2(frame, v);
-  return Point{v[0], v[1]};
+  bool ever_active = false;
+  for (int32_t i = 0; i < offset_active_.count; ++i)
+    ever_active = ever_active || BinKeyTrack::KeyIsOn(offset_active_.keys[i]);
+  if (!ever_active || count_ == 0) return;
+  offsets_.assign(static_cast<size_t>(count_), Point{});
+  if (trackers.scene().GetSafeType(TRACKER, tracker, TRACKER_OFFSET) != DT_LIS) return;
+  GenKeyTrack offset(trackers.scene(), 2, TRACKER, tracker, TRACKER_OFFSET);
+  for (int32_t f = 0; f < count_; ++f) {
+    if (!IsOffsetActiveAt(f)) continue;
+    double v[2];
+    offset.Eval2(f, v);
+    offsets_[f] = Point{v[0], v[1]};
+  }
 }
 
 }  // namespace molt

@@ -4,28 +4,36 @@
 // with a few loads: the on/off tracks remember the run of frames over which their state last
 // held, so frames read in order cost no search.
 //
-// The answers are those of TrkAxs::FrameStatus and TrkAxs::HistAt (which use this view). The
-// view points straight into the store: it is valid until the tracker changes, and belongs to
-// one thread (build one per worker).
+// The answers are those of TrkAxs::FrameStatus and TrkAxs::HistAt. A tracker whose offset is
+// ever active has its offsets evaluated for all its records when the view is built, so that a
+// frame costs no call: callers' loops keep their values in registers. The view points straight
+// into the store: it is valid until the tracker changes, and belongs to one thread (build one
+// per worker).
 #pragma once
 
 #include <climits>
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 #include "foundation/vector.h"
 #include "tracking/tracker_records.h"
 
 namespace molt {
 
-class GenKeyTrack;
 class TrkAxs;
+
+// The status rule: a locked tracker's stored flags answer for it; an unlocked one's enabled
+// bit follows its enable track, and a position on a disabled frame shows as 64 alone.
+inline int32_t FrameStatusOf(bool locked, bool enabled, int32_t stored) {
+  if (locked) return stored;
+  if (enabled) return stored | kHistEnabled;
+  return (stored & kHistValid) ? kHistDisabledValid : 0;
+}
 
 class TrackerFrames {
  public:
   TrackerFrames(const TrkAxs& trackers, int32_t tracker);
-  ~TrackerFrames();
-  TrackerFrames(TrackerFrames&&) noexcept;
+  TrackerFrames(TrackerFrames&&) noexcept = default;
   TrackerFrames& operator=(TrackerFrames&&) = delete;
   TrackerFrames(const TrackerFrames&) = delete;
   TrackerFrames& operator=(const TrackerFrames&) = delete;
@@ -51,8 +59,9 @@ class TrackerFrames {
     if (merit) *merit = h.merit;
     if (pos) {
       *pos = Point{h.u, h.v};
+      // A valid record lies within the records, where the offsets were evaluated.
       if (!raw && (h.flags & kHistValid) && IsOffsetActiveAt(frame)) [[unlikely]]
-        *pos = *pos + Offset(frame);
+        *pos = *pos + offsets_[frame];
     }
     return StatusOf(frame, h.flags);
   }
@@ -102,11 +111,8 @@ class TrackerFrames {
   };
 
   int32_t StatusOf(int frame, int32_t stored) const {
-    if (locked_) return stored;
-    if (IsEnabledAt(frame)) return stored | kHistEnabled;
-    return (stored & kHistValid) ? kHistDisabledValid : 0;
+    return FrameStatusOf(locked_ != 0, !locked_ && IsEnabledAt(frame), stored);
   }
-  [[gnu::cold, gnu::noinline]] Point Offset(int frame) const;
 
   const TrkAxs* trackers_;
   int32_t tracker_;
@@ -116,7 +122,7 @@ class TrackerFrames {
   int32_t backward_ = 0;
   OnOff enabled_;
   OnOff offset_active_;
-  mutable std::unique_ptr<GenKeyTrack> offset_;  // made when an active offset is first read
+  std::vector<Point> offsets_;  // per record, where the offset is active; else empty
 };
 
 }  // namespace molt

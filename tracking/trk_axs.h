@@ -413,6 +413,9 @@ class TrkAxs {
 
   void InitPlanarAttrs(int32_t tracker);
   bool HasCornerKeyAt(int32_t tracker, int frame) const;
+  // The average image colour over a planar tracker's region; 0 with a zero colour when the
+  // region's image is not available.
+  int PlanarAvgColor(int32_t tracker, int frame, Vector* rgb);
 
  private:
   friend class ReloadSelectionUndo;
@@ -452,6 +455,7 @@ inline constexpr int kCombineMixedKinds = -2;
 inline constexpr int kCombineConflictingLocks = -3;
 inline constexpr int kCombineConflictingDistances = -4;
 inline constexpr int kCombineConflictingLinks = -5;
+inline constexpr int kCombineUnknownUserAttribute = -6;
 const char* CombineResultMessage(int result);
 
 // Undo record that only marks the tracker selection cache stale, in both directions.

@@ -1,6 +1,7 @@
 // A tracker's animated channels, read and keyed through key-channel views: the offset, the
 // pattern size and aspect, the search margin, the solver weight, the two auxiliary crosshair
 // channels and the illumination.
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/check.h"
@@ -15,19 +16,20 @@ constexpr double kMinSizeOrAspect = 1e-6;
 
 // The frame's key index in a view, or -1.
 int32_t FindIn(const GenKeyView& view, int frame) {
-  int32_t lo = 0, hi = view.count();
   const GenKey* keys = view.keys();
-  while (lo < hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (keys[mid].frame < frame)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo < view.count() && keys[lo].frame == frame ? lo : -1;
+  const GenKey* end = keys + view.count();
+  const GenKey* at = std::partition_point(keys, end, [&](const GenKey& k) { return k.frame < frame; });
+  return at != end && at->frame == frame ? static_cast<int32_t>(at - keys) : -1;
+}
+
+// Whether the tracker has the channel (a damaged or much older scene may lack one, which then
+// reads as zero, without a failed check).
+bool HasChannel(const SceneStore& s, int32_t tracker, int32_t attr) {
+  return s.GetSafeType(TRACKER, tracker, attr) == DT_LIS;
 }
 
 Point Eval2At(SceneStore& s, int32_t tracker, int32_t attr, int frame) {
+  if (!HasChannel(s, tracker, attr)) return Point{};
   GenKeyTrack view(s, 2, TRACKER, tracker, attr);
   double v[2];
   view.Eval2(frame, v);
@@ -40,6 +42,7 @@ void Key2(SceneStore& s, int32_t tracker, int32_t attr, int frame, const Point& 
 }
 
 int32_t FindChannelKey(SceneStore& s, int32_t tracker, int32_t attr, int frame) {
+  if (!HasChannel(s, tracker, attr)) return -1;
   return FindIn(GenKeyTrack(s, 1, TRACKER, tracker, attr), frame);
 }
 
@@ -173,6 +176,7 @@ void TrkAxs::SetSearchDefault(int32_t tracker, const Point& margin) {
 // ---- Weight
 
 double TrkAxs::WeightAt(int32_t tracker, int frame) const {
+  if (!HasChannel(*scene_, tracker, TRACKER_WEIGHT)) return 0;
   return GenKeyTrack(*scene_, 1, TRACKER, tracker, TRACKER_WEIGHT).Eval1(frame);
 }
 
@@ -207,7 +211,8 @@ bool TrkAxs::HasAuxKeyAt(int n, int32_t tracker, int frame) const {
 
 bool TrkAxs::HasAuxKeys(int n, int32_t tracker) const {
   if (!MOLT_CHECK(n == 0 || n == 1)) return false;
-  return GenKeyTrack(*scene_, 1, TRACKER, tracker, TRACKER_AUX0 + n).count() > 0;
+  return HasChannel(*scene_, tracker, TRACKER_AUX0 + n) &&
+         GenKeyTrack(*scene_, 1, TRACKER, tracker, TRACKER_AUX0 + n).count() > 0;
 }
 
 // ---- Illumination
@@ -215,7 +220,9 @@ bool TrkAxs::HasAuxKeys(int n, int32_t tracker) const {
 Vector TrkAxs::IllumAt(int32_t tracker, int frame) const {
   double c[3];
   for (int i = 0; i < 3; ++i) {
-    c[i] = GenKeyTrack(*scene_, 1, TRACKER, tracker, TRACKER_ILLUMR + i).Eval1(frame);
+    c[i] = HasChannel(*scene_, tracker, TRACKER_ILLUMR + i)
+               ? GenKeyTrack(*scene_, 1, TRACKER, tracker, TRACKER_ILLUMR + i).Eval1(frame)
+               : 0;
     if (c[i] < 0) c[i] = 0;
   }
   return Vector{c[0], c[1], c[2]};
@@ -229,7 +236,9 @@ void TrkAxs::SetIllumKey(int32_t tracker, int frame, const Vector& rgb) {
 
 bool TrkAxs::HasIllumination(int32_t tracker) const {
   for (int i = 0; i < 3; ++i)
-    if (GenKeyTrack(*scene_, 1, TRACKER, tracker, TRACKER_ILLUMR + i).count() > 0) return true;
+    if (HasChannel(*scene_, tracker, TRACKER_ILLUMR + i) &&
+        GenKeyTrack(*scene_, 1, TRACKER, tracker, TRACKER_ILLUMR + i).count() > 0)
+      return true;
   return false;
 }
 

@@ -1,10 +1,14 @@
 // A tracker's position keys (TRACKER_KEY) and per-frame records (TRACKER_HIST).
 //
-// The record readers are the per-tracker, per-frame hot path of views and solvers; they answer
-// through a TrackerFrames view (tracking/tracker_frames.h), which loops over many frames
-// should build once.
+// The record readers are the per-tracker, per-frame hot path of views and solvers. Each call
+// walks to the tracker once; loops over many frames build a TrackerFrames view
+// (tracking/tracker_frames.h) instead, which answers the same from pointers bound once.
+#include <algorithm>
+
 #include "foundation/check.h"
+#include "panels/warn_locked.h"
 #include "scene/store_values.h"
+#include "tracking/bin_key_track.h"
 #include "tracking/bin_key_track.h"
 #include "tracking/tracker_attrs.h"
 #include "tracking/tracker_frames.h"
@@ -22,18 +26,18 @@ const ListHdr* HistList(const NodeTab* row) {
   return trk::List(row, TRACKER_HIST, DT_TRACKERHIST, sizeof(TrackerHist));
 }
 
+bool OnAt(const NodeTab* row, int32_t attr, int frame) {
+  const ListHdr* list = trk::List(row, attr, DT_ENABLEKEY, 4);
+  return BinKeyTrack::StateAt(trk::Elems<int32_t>(list), trk::Count(list), frame,
+                              trk::Int(row, TRACKER_BWD, 0));
+}
+
 // Index of the key at the frame (found = true), or where one would be inserted.
 int32_t SearchKeys(const TrackerKey* keys, int32_t n, int frame, bool* found) {
-  int32_t lo = 0, hi = n;
-  while (lo < hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (keys[mid].frame < frame)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  *found = lo < n && keys[lo].frame == frame;
-  return lo;
+  const TrackerKey* at =
+      std::partition_point(keys, keys + n, [&](const TrackerKey& k) { return k.frame < frame; });
+  *found = at != keys + n && at->frame == frame;
+  return static_cast<int32_t>(at - keys);
 }
 
 }  // namespace
@@ -123,11 +127,25 @@ TrackerHist TrkAxs::StoredHistAt(int32_t tracker, int frame) const {
 }
 
 int32_t TrkAxs::FrameStatus(int32_t tracker, int frame) const {
-  return TrackerFrames(*this, tracker).Status(frame);
+  const NodeTab* row = trk::Row(*scene_, TRACKER, tracker);
+  const bool locked = trk::Int(row, TRACKER_DONE, 0) != 0;
+  return FrameStatusOf(locked, !locked && OnAt(row, TRACKER_ENA, frame),
+                       trk::Elem<TrackerHist>(HistList(row), frame).flags);
 }
 
+// One frame through one walk to the tracker; loops over frames use a TrackerFrames view,
+// which binds the tracker once.
 int32_t TrkAxs::HistAt(int32_t tracker, int frame, Point* pos, double* merit, int raw) const {
-  return TrackerFrames(*this, tracker).HistAt(frame, pos, merit, raw);
+  const NodeTab* row = trk::Row(*scene_, TRACKER, tracker);
+  const TrackerHist h = trk::Elem<TrackerHist>(HistList(row), frame);
+  if (merit) *merit = h.merit;
+  if (pos) {
+    *pos = Point{h.u, h.v};
+    if (!raw && (h.flags & kHistValid) && OnAt(row, TRACKER_HASOFF, frame))
+      *pos = *pos + OffsetAt(tracker, frame);
+  }
+  const bool locked = trk::Int(row, TRACKER_DONE, 0) != 0;
+  return FrameStatusOf(locked, !locked && OnAt(row, TRACKER_ENA, frame), h.flags);
 }
 
 Point TrkAxs::PosAt(int32_t tracker, int frame, int raw) const {
@@ -139,10 +157,15 @@ Point TrkAxs::PosAt(int32_t tracker, int frame, int raw) const {
 void TrkAxs::SetHistAt(int32_t tracker, int frame, int32_t flags, const Point& pos,
                        double merit, int raw) {
   if (!MOLT_CHECK(frame >= 0)) return;
-  if (Refuses(tracker)) return;
+  // One walk to the tracker answers the lock and the offset state (tracking passes write
+  // every tracker once per frame).
+  const TrackerFrames view(*this, tracker);
+  if (view.locked()) {
+    WarnLocked();
+    return;
+  }
   Point p = pos;
-  if (!raw && (flags & kHistValid) && IsOffsetActiveAt(tracker, frame))
-    p = p - OffsetAt(tracker, frame);
+  if (!raw && (flags & kHistValid) && view.IsOffsetActiveAt(frame)) p = p - OffsetAt(tracker, frame);
   const TrackerHist h{flags, static_cast<float>(p.x), static_cast<float>(p.y),
                       static_cast<float>(merit)};
   scene_->Set(DT_TRACKERHIST, &h, sizeof(h), TRACKER, tracker, TRACKER_HIST, frame);

@@ -10,4 +10,11 @@ bool TrkAxs::HasCornerKeyAt(int32_t tracker, int frame) const {
   return PlanarCornerKeyAt(*scene_, tracker, frame);
 }
 
+int TrkAxs::PlanarAvgColor(int32_t tracker, int frame, Vector* rgb) {
+  // The region's image belongs to planar tracking, which measures it; without it there is
+  // nothing to measure.
+  *rgb = Vector{};
+  return 0;
+}
+
 }  // namespace molt

@@ -39,6 +39,9 @@ struct IndPathElem {
 }  // namespace
 
 void SetDeleteTrackersHook(DeleteTrackersFn hook) { delete_trackers_hook.store(hook); }
+void DeleteTrackersThroughHook(SceneDocument& doc, const int32_t* trackers, int32_t count) {
+  if (DeleteTrackersFn hook = delete_trackers_hook.load()) hook(doc, trackers, count);
+}
 void SetLightPositionHook(LightPositionFn hook) { light_position_hook.store(hook); }
 void SetCurveThingFactory(CurveThingFactory factory) { curve_thing_factory.store(factory); }
 

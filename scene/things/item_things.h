@@ -192,6 +192,8 @@ class SplineThing : public Thing {
 // The scene's deletion of trackers, which renumbers every reference to them.
 using DeleteTrackersFn = void (*)(SceneDocument& doc, const int32_t* trackers, int32_t count);
 void SetDeleteTrackersHook(DeleteTrackersFn hook);
+// Deletes the trackers through the installed hook, all in one go.
+void DeleteTrackersThroughHook(SceneDocument& doc, const int32_t* trackers, int32_t count);
 // Moves a camera or object together with what is attached to it (linked and child objects,
 // trackers, and with meshes_follow its meshes); non-zero when rotation constraints will undo
 // the move.

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "scene/document/tests/document_fixture.h"
 #include "scene/object_attr_numbers.h"
+#include "scene/scene_attr_numbers.h"
 #include "scene/shot_attr_numbers.h"
 #include "scene/store_values.h"
 #include "tracking/bin_key_track.h"
@@ -37,6 +41,30 @@ class TrackerTest : public DocumentTest {
     int32_t t = -1;
     Quiet([&] { t = trk().NewTracker(object); });
     return t;
+  }
+
+  // A second camera on a shot of its own, made the right eye of a stereo pair with the first.
+  int32_t StereoCamera() {
+    int32_t camera = -1;
+    Quiet([&] {
+      camera = doc_->objects().NewCamera();
+      const int32_t shot = doc_->objects().ShotOf(camera);
+      SetStoreInt(*doc_, 1, SHOT, 0, SHOT_STEREO);
+      SetStoreInt(*doc_, 2, SHOT, shot, SHOT_STEREO);
+      SetStoreInt(*doc_, 0, SHOT, shot, SHOT_START);
+      SetStoreInt(*doc_, kLastFrame, SHOT, shot, SHOT_END);
+    });
+    return camera;
+  }
+
+  // What the scene's tracker deletion does as far as these tests need it: the rows go, later
+  // rows move down, the lists and the cache follow (references are not renumbered).
+  static void DeleteTrackersForTest(SceneDocument& doc, const int32_t* trackers, int32_t count) {
+    std::vector<int32_t> rows(trackers, trackers + count);
+    std::sort(rows.rbegin(), rows.rend());
+    for (int32_t t : rows) doc.Delete(1, TRACKER, t);
+    doc.trackers().RebuildObjectLists();
+    doc.trackers().SyncCache();
   }
 
   // A forward tracker enabled from `first` on with tracked records (flags 7) at u = f / 100,

@@ -7,6 +7,7 @@
 #include "scene/scene_attr_numbers.h"
 #include "scene/store_text.h"
 #include "tracking/tests/tracker_fixture.h"
+#include "tracking/tracker_frames.h"
 
 namespace molt {
 namespace {
@@ -166,6 +167,50 @@ TEST_F(TrkRecordTest, TrackersRoundTripThroughTheSceneFile) {
   EXPECT_EQ(reread.Uid(t), trk().Uid(t));
   EXPECT_EQ(reread.KeyCount(t), 1);
   EXPECT_NEAR(reread.SizeAt(t, 20), 0.05, 1e-12);
+  EXPECT_TRUE(Checks().empty());
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+TEST_F(TrkRecordTest, ATrackerMissingItsListsReadsAsDefaultsWithoutFailedChecks) {
+  // As a damaged or much older scene may hold it: a table with an object and a name, and a
+  // record list of another element type.
+  Quiet([&] {
+    doc_->NewNodeTab(TRACKER, 0);
+    SetStoreInt(*doc_, 0, TRACKER, 0, TRACKER_OBJ);
+    SetStoreText(*doc_, "Old", TRACKER, 0, TRACKER_NAME);
+    NewStoreList(*doc_, DT_INT, int32_t{0}, TRACKER, 0, TRACKER_HIST);
+    trk().RebuildObjectLists();
+  });
+  trk().SyncCache();
+  Point p;
+  double merit = 1;
+  EXPECT_EQ(trk().HistAt(0, 5, &p, &merit, 0), 0);
+  EXPECT_EQ(trk().FrameStatus(0, 5), 0);
+  EXPECT_FALSE(trk().IsEnabledAt(0, 5));
+  EXPECT_EQ(trk().KeyCount(0), 0);
+  EXPECT_EQ(trk().FindKey(0, 5), -1);
+  EXPECT_EQ(trk().HistCount(0), 0);
+  Tab<int32_t> spans;
+  trk().EnableSpans(0, 0, 99, &spans);
+  EXPECT_EQ(spans.Count(), 0);
+  EXPECT_EQ(trk().SizeRawAt(0, 5), (Point{}));
+  EXPECT_EQ(trk().WeightAt(0, 5), 0);
+  const TrackerFrames frames(trk(), 0);
+  EXPECT_EQ(frames.Status(3), 0);
+  Vector v;
+  EXPECT_FALSE(trk().SolvedPosAt(0, 3, &v));
+  EXPECT_EQ(trk().IndividualPosAt(0, 3, &v), kIndividNone);
+  StringBuf text;
+  trk().InfoText(0, 3, &text);
+  EXPECT_EQ(std::string(text.Text()), "Old");
+  // Readers of a tracker that is not there answer as for an empty one.
+  EXPECT_EQ(trk().HistAt(7, 5, &p, &merit, 0), 0);
+  EXPECT_EQ(trk().FrameStatus(-1, 5), 0);
   EXPECT_TRUE(Checks().empty());
 }
 
