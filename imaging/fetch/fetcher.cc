@@ -71,6 +71,11 @@ int32_t Fetcher::frame_count() const {
   return frame_count_;
 }
 
+int32_t Fetcher::PendingCount() const {
+  QueueLock lock(queue_lock_);
+  return static_cast<int32_t>(demand_.size() + prefetch_.size() + in_flight_.size());
+}
+
 // ---- Callers
 
 ImgBuffer* Fetcher::Get(const FetchRequest& request) {

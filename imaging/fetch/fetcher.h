@@ -105,6 +105,8 @@ class Fetcher {
   int32_t frame_count() const;
   int32_t worker_count() const { return static_cast<int32_t>(workers_.size()); }
   int32_t reads_in_flight() const { return reads_in_flight_; }
+  // Reads queued or in flight.
+  int32_t PendingCount() const;
 
  private:
   struct PendingRead {

@@ -15,6 +15,12 @@ FetcherThreads ChooseFetcherThreads(bool has_reader, bool reader_thread_safe,
     t.workers = frames_in_flight > 0 ? frames_in_flight : std::max(pool_workers, 1);
     t.workers = std::min(t.workers, kMaxFetcherThreads);
   }
+  // Without parallel reads one call at a time: the runtime's direct source reads go through
+  // the same gate, and the reader may not be thread-safe.
+  if (!t.parallel) {
+    t.reads_in_flight = 1;
+    return t;
+  }
   t.reads_in_flight =
       reads_in_flight > 0 ? std::min(reads_in_flight, kMaxFetcherThreads) : t.workers;
   return t;

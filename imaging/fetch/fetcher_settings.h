@@ -23,7 +23,8 @@ struct FetcherThreads {
 };
 
 // Parallel reads need a reader, a thread pool (pool_workers > 0) and threading mode 2, or mode
-// 1 with a thread-safe reader. Without them one worker runs.
+// 1 with a thread-safe reader. Without them one worker runs and the reader is called once at a
+// time (the shot's direct source reads share the gate with the worker).
 FetcherThreads ChooseFetcherThreads(bool has_reader, bool reader_thread_safe,
                                     int32_t pool_workers, int32_t threading_mode,
                                     int32_t frames_in_flight, int32_t reads_in_flight);

@@ -123,8 +123,9 @@ std::unique_ptr<Grey16Image> MakeGreyImage(const ImgBuffer& frame, int32_t frame
                                            std::unique_ptr<Grey16Image> reuse) {
   const int32_t w = frame.Wid(), h = frame.Hei();
   if (reuse) {
-    Grey16Image* bw_prealloc = reuse.get();
-    if (!MOLT_CHECK(bw_prealloc->width == w && bw_prealloc->height == h)) reuse.reset();
+    const Grey16Image* bw_prealloc = reuse.get();
+    const int32_t imw = w, imh = h;
+    if (!MOLT_CHECK(bw_prealloc->Wid() == imw && bw_prealloc->Hei() == imh)) reuse.reset();
   }
   std::unique_ptr<Grey16Image> image = reuse ? std::move(reuse) : std::make_unique<Grey16Image>();
   image->width = w;

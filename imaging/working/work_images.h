@@ -53,6 +53,8 @@ struct Grey16Image {
   int32_t height = 0;
   int32_t stride = 0;  // width rounded up to a multiple of 8
 
+  int32_t Wid() const { return width; }
+  int32_t Hei() const { return height; }
   uint16_t* Row(int32_t y) { return pixels.data() + static_cast<int64_t>(y) * stride; }
   const uint16_t* Row(int32_t y) const { return pixels.data() + static_cast<int64_t>(y) * stride; }
 };
