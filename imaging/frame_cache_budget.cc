@@ -8,6 +8,7 @@ namespace {
 
 // Guarded by FrameCacheMutex.
 int64_t bytes_held = 0;
+int64_t bytes_peak = 0;
 int64_t budget = kInitialFrameCacheBudget;
 int64_t reserve = 0;
 double pressure = 0;
@@ -29,7 +30,12 @@ std::recursive_mutex& FrameCacheMutex() {
 }
 
 int64_t FrameCacheBytesHeld() { return bytes_held; }
-void AddFrameCacheBytes(int64_t delta) { bytes_held += delta; }
+void AddFrameCacheBytes(int64_t delta) {
+  bytes_held += delta;
+  if (bytes_held > bytes_peak) bytes_peak = bytes_held;
+}
+int64_t FrameCacheBytesPeak() { return bytes_peak; }
+void ResetFrameCacheBytesPeak() { bytes_peak = bytes_held; }
 int64_t FrameCacheBudget() { return budget; }
 void SetFrameCacheBudget(int64_t bytes) { budget = bytes; }
 int64_t FrameCacheReserve() { return reserve; }

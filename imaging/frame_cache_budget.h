@@ -38,6 +38,10 @@ int64_t FrameCacheReserve();
 double FrameCachePressure();
 // budget - reserve.
 int64_t FrameCacheUsableBudget();
+// The most bytes held at once since the last reset (benchmarks and tests watch it against the
+// budget).
+int64_t FrameCacheBytesPeak();
+void ResetFrameCacheBytesPeak();
 
 // Frees one cached frame (of the least recently used shot holding more than 3 frames, the end
 // farther from its current frame) and returns whether one was freed. Lock held. The frame

@@ -210,6 +210,13 @@ class ShotRuntimeTable {
   // (the caller releases it after drawing) and `out` points at its pixels. Otherwise the frame
   // is converted into `out` and null is returned; interlaced shots always convert.
   ImgBuffer* GetDIB(int shot, int32_t frame, DisplayBitmap* out) const;
+  // The tracking image of a window (magnified coordinates) of a frame: magnified 4 or 8 times
+  // as the shot's SHOT_HIREZ and SHOT_SUPVFILT say (working/magnify.h), or the plain 16-bit
+  // working image of the window for any other factor. The frame's size is taken from the
+  // runtime when known_width is 0 or less. `reuse` may be an earlier result.
+  std::unique_ptr<RGB16Image> GetTrackImage(int shot, int32_t frame, const ImgRect& window,
+                                            int32_t known_width, int32_t known_height,
+                                            std::unique_ptr<RGB16Image> reuse) const;
 
  private:
   SceneStore* scene_ = nullptr;

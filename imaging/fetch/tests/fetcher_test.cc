@@ -95,7 +95,9 @@ TEST_F(FetcherTest, TwoThreadsAskingForOneFrameGetOneReadAndTheSameImage) {
   EXPECT_EQ(reader.Reads(7), 1);
   ASSERT_NE(got[0], nullptr);
   EXPECT_EQ(got[0], got[1]);
-  EXPECT_EQ(got[0]->RefCount(), 3);  // the cache's and one for each caller
+  // The cache's and one for each caller, once the worker has let go of its own.
+  WaitUntil([&] { return fetcher->PendingCount() == 0; });
+  EXPECT_EQ(got[0]->RefCount(), 3);
   uint16_t px[4];
   got[0]->GetRowRGBA64(0, 0, 1, px);
   EXPECT_EQ(px[0], CountingReader::Value(7));
