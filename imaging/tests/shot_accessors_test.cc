@@ -90,7 +90,9 @@ TEST_F(ShotAccessorsTest, PlainValuesRoundTrip) {
   double back[4];
   attrs_.GetPadding(0, back);
   EXPECT_EQ(back[3], 0.4);
-  EXPECT_NEAR(PaddedPlateWidth(scene_, 0), 0, 1e-12);  // no plate width set
+  SetStoreDouble(scene_, 36, SHOT, 0, SHOT_PLATEW);
+  SetStoreDouble(scene_, 2, SHOT, 0, SHOT_SQEZ);
+  EXPECT_NEAR(PaddedPlateWidth(scene_, 0), 1.4 * 36 * 2, 1e-12);
   const double quad[4] = {0.1, 0, 0.9, 1};
   attrs_.SetColorQuad(0, quad);
   attrs_.GetColorQuad(0, back);
@@ -105,7 +107,7 @@ TEST_F(ShotAccessorsTest, PlainValuesRoundTrip) {
   EXPECT_FALSE(attrs_.UsesAlpha(0));
   attrs_.SetPreChannel(0, 5);
   EXPECT_TRUE(attrs_.UsesAlpha(0));
-  EXPECT_TRUE(checks_.Take().empty());
+  for (const auto& c : checks_.Take()) ADD_FAILURE() << c;
 }
 
 TEST_F(ShotAccessorsTest, ScalarChannelsAndTheirDeletions) {
