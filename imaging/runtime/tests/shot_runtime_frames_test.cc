@@ -164,9 +164,9 @@ TEST_F(ShotRuntimeFramesTest, ChangedSettingsInvalidateCachedFrames) {
   // Another processing depth makes every cached frame stale; evicting removes them.
   SetStoreInt(scene_, 3, SHOT, 0, SHOT_16BITSRC);
   EXPECT_EQ(table_.CheckCachedFrames(0, true), 10);
+  EXPECT_EQ(table_.At(0)->fetcher()->frame_count(), 6);
   Lock lock(FrameCacheMutex());
   EXPECT_EQ(table_.At(0)->fetcher()->cache().count(), 0);
-  EXPECT_EQ(table_.At(0)->fetcher()->frame_count(), 6);
 }
 
 TEST_F(ShotRuntimeFramesTest, RawCachingAppliesTheLateStageToEachFrameHandedOut) {
