@@ -7,22 +7,18 @@
 
 #include "foundation/cpu_features.h"
 #include "solver/pixel_kernels.h"
+#include "solver/pixel_kernels_finish.h"
 
 #include "foundation/avx_target_begin.h"
 
 namespace molt {
 
-namespace {
-
-// Four biased channel sums of 32 bits to four unsigned 16-bit channels.
-inline uint64_t FinishTaps(__m128i sums) {
+uint64_t FinishConvolveTaps(__m128i sums) {
   const __m128i shifted = _mm_srai_epi32(sums, 14);
   const __m128i packed = _mm_packs_epi32(shifted, shifted);  // clamps to int16
   const __m128i unbiased = _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000)));
   return static_cast<uint64_t>(_mm_cvtsi128_si64(unbiased));
 }
-
-}  // namespace
 
 uint64_t ConvolveTaps16x4(const uint16_t* pixels, const int16_t* weights, int32_t n) {
   const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
@@ -43,7 +39,7 @@ uint64_t ConvolveTaps16x4(const uint16_t* pixels, const int16_t* weights, int32_
       acc = _mm_add_epi32(acc, _mm_madd_epi16(mixed, pair_w[k]));
     }
   }
-  return FinishTaps(acc);
+  return FinishConvolveTaps(acc);
 }
 
 bool ConvolveTapsNaturalOrder() { return (ProbeCpuFeatures() & kCpuAvx2) != 0; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "solver/pixel_kernels.h"
+#include "solver/pixel_kernels_finish.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
@@ -36,11 +37,8 @@ uint64_t ConvolveTaps16x4Avx2(const uint16_t* pixels, const int16_t* weights, in
     acc = _mm256_add_epi32(acc, _mm256_madd_epi16(a, w01));
     acc = _mm256_add_epi32(acc, _mm256_madd_epi16(b, w23));
   }
-  __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-  const __m128i shifted = _mm_srai_epi32(sums, 14);
-  const __m128i packed = _mm_packs_epi32(shifted, shifted);
-  const __m128i unbiased = _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000)));
-  return static_cast<uint64_t>(_mm_cvtsi128_si64(unbiased));
+  return FinishConvolveTaps(
+      _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1)));
 }
 
 }  // namespace molt

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <vector>
 
 #include "solver/pixel_kernels.h"
 
@@ -25,18 +26,6 @@ struct KernelShape {
 KernelShape ShapeOf(ResampleKernel kernel) {
   if (kernel == ResampleKernel::kLanczos3) return {6, 40, {14, 15, 20, 21}};
   return {4, 16, {5, 6, 9, 10}};
-}
-
-double Weight1D(ResampleKernel kernel, double x) {
-  switch (kernel) {
-    case ResampleKernel::kLanczos2:
-      return Lanczos(x, 2);
-    case ResampleKernel::kLanczos3:
-      return Lanczos(x, 3);
-    case ResampleKernel::kMitchell:
-      return MitchellNetravali(x);
-  }
-  return 0;
 }
 
 // Tap distances in pixels for a fraction f (1/64 pixel): tap k sits at offset k - (T/2 - 1).
@@ -89,6 +78,42 @@ double Lanczos(double x, int32_t a) {
   return a * std::sin(kPi * x) * std::sin(kPi * x / a) / (kPi * kPi * x * x);
 }
 
+double ResampleKernelWeight(ResampleKernel kernel, double x) {
+  switch (kernel) {
+    case ResampleKernel::kLanczos2:
+      return Lanczos(x, 2);
+    case ResampleKernel::kLanczos3:
+      return Lanczos(x, 3);
+    case ResampleKernel::kMitchell:
+      return MitchellNetravali(x);
+  }
+  return 0;
+}
+
+int32_t ResampleKernelTaps(ResampleKernel kernel) {
+  return kernel == ResampleKernel::kLanczos3 ? 6 : 4;
+}
+
+const float* ResampleWeights1D(ResampleKernel kernel) {
+  static std::once_flag once[3];
+  static std::vector<float> tables[3];
+  const int32_t which = static_cast<int32_t>(kernel);
+  std::call_once(once[which], [&] {
+    const int32_t taps = ResampleKernelTaps(kernel);
+    std::vector<float>& t = tables[which];
+    t.resize(static_cast<size_t>(kResamplePhases) * taps);
+    for (int32_t f = 0; f < kResamplePhases; ++f) {
+      double w[6], sum = 0;
+      for (int32_t l = 0; l < taps; ++l) {
+        w[l] = ResampleKernelWeight(kernel, TapDistance(f, l, taps));
+        sum += w[l];
+      }
+      for (int32_t l = 0; l < taps; ++l) t[f * taps + l] = static_cast<float>(w[l] / sum);
+    }
+  });
+  return tables[which].data();
+}
+
 double MitchellNetravali(double x) {
   if (x < 1) return ((7 * x - 12) * x * x + 16.0 / 3.0) / 6;
   if (x < 2) return (((12 - (7.0 / 3.0) * x) * x - 20) * x + 32.0 / 3.0) / 6;
@@ -102,9 +127,9 @@ void ComputeResampleEntry(ResampleKernel kernel, int32_t fx, int32_t fy, bool na
   double w[36];
   double sum = 0;
   for (int32_t k = 0; k < t; ++k) {
-    const double wy = Weight1D(kernel, TapDistance(fy, k, t));
+    const double wy = ResampleKernelWeight(kernel, TapDistance(fy, k, t));
     for (int32_t l = 0; l < t; ++l) {
-      w[k * t + l] = Weight1D(kernel, TapDistance(fx, l, t)) * wy;
+      w[k * t + l] = ResampleKernelWeight(kernel, TapDistance(fx, l, t)) * wy;
       sum += w[k * t + l];
     }
   }

@@ -47,9 +47,16 @@ void BuildResampleTables();
 // The table of a kernel, built on first use.
 const ResampleTable& ResampleTableOf(ResampleKernel kernel);
 
-// The kernel functions of a distance x >= 0 in pixels.
+// The kernel functions of a distance x >= 0 in pixels, and the kernel's by its name.
 double Lanczos(double x, int32_t a);
 double MitchellNetravali(double x);
+double ResampleKernelWeight(ResampleKernel kernel, double x);
+// Taps per axis: 6 for Lanczos-3, else 4.
+int32_t ResampleKernelTaps(ResampleKernel kernel);
+
+// The 1-D weights of a kernel for the 64 phases: taps x 64 floats (phase-major), each phase
+// summing to 1; the 2-D float entries are their outer products. Built on first use.
+const float* ResampleWeights1D(ResampleKernel kernel);
 
 // Computes one entry (fx, fy) of a kernel's tables into `floats` and `fixed` (entry_stride
 // elements each, unused slots 0), with the fixed weights in natural order or even-first.

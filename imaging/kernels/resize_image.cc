@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 #include "foundation/thread_pool.h"
@@ -13,20 +12,6 @@ namespace molt {
 
 namespace {
 
-int32_t TapsOf(ResampleKernel kernel) { return kernel == ResampleKernel::kLanczos3 ? 6 : 4; }
-
-double Weight(ResampleKernel kernel, double x) {
-  switch (kernel) {
-    case ResampleKernel::kLanczos2:
-      return Lanczos(x, 2);
-    case ResampleKernel::kLanczos3:
-      return Lanczos(x, 3);
-    case ResampleKernel::kMitchell:
-      return MitchellNetravali(x);
-  }
-  return 0;
-}
-
 // Per output position along one axis: the clamped source index and the weight of each tap.
 struct AxisPlan {
   std::vector<int32_t> index;
@@ -34,7 +19,7 @@ struct AxisPlan {
 };
 
 AxisPlan PlanAxis(int32_t from, int32_t to, ResampleKernel kernel) {
-  const int32_t taps = TapsOf(kernel);
+  const int32_t taps = ResampleKernelTaps(kernel);
   const float* table = ResampleWeights1D(kernel);
   AxisPlan plan;
   plan.index.resize(static_cast<size_t>(to) * taps);
@@ -56,7 +41,7 @@ AxisPlan PlanAxis(int32_t from, int32_t to, ResampleKernel kernel) {
 class ResizeTask : public ParallelTask {
  public:
   ResizeTask(const Rgba16Image& src, const Rgba16Image& dst, ResampleKernel kernel)
-      : src_(src), dst_(dst), taps_(TapsOf(kernel)),
+      : src_(src), dst_(dst), taps_(ResampleKernelTaps(kernel)),
         columns_(PlanAxis(src.width, dst.width, kernel)),
         rows_(PlanAxis(src.height, dst.height, kernel)) {}
 
@@ -93,26 +78,6 @@ class ResizeTask : public ParallelTask {
 };
 
 }  // namespace
-
-const float* ResampleWeights1D(ResampleKernel kernel) {
-  static std::once_flag once[3];
-  static std::vector<float> tables[3];
-  const int32_t which = static_cast<int32_t>(kernel);
-  std::call_once(once[which], [&] {
-    const int32_t taps = TapsOf(kernel);
-    std::vector<float>& t = tables[which];
-    t.resize(static_cast<size_t>(kResamplePhases) * taps);
-    for (int32_t f = 0; f < kResamplePhases; ++f) {
-      double w[6], sum = 0;
-      for (int32_t l = 0; l < taps; ++l) {
-        w[l] = Weight(kernel, std::fabs(static_cast<double>(f + 64 * (taps / 2 - 1) - 64 * l)) / 64);
-        sum += w[l];
-      }
-      for (int32_t l = 0; l < taps; ++l) t[f * taps + l] = static_cast<float>(w[l] / sum);
-    }
-  });
-  return tables[which].data();
-}
 
 void ResizeRgba16(const Rgba16Image& src, const Rgba16Image& dst, ResampleKernel kernel) {
   if (src.width < 1 || src.height < 1 || dst.width < 1 || dst.height < 1) return;

@@ -20,10 +20,6 @@ struct Rgba16Image {
   int64_t stride;    // pixels from one row to the next
 };
 
-// The 1-D weights of a kernel for the 64 phases: taps x 64 floats (phase-major), each phase
-// summing to 1 (the 2-D table entries are their outer products, normalised).
-const float* ResampleWeights1D(ResampleKernel kernel);
-
 // Resizes src into dst (both sizes given by the images; each at least 1 x 1).
 void ResizeRgba16(const Rgba16Image& src, const Rgba16Image& dst, ResampleKernel kernel);
 

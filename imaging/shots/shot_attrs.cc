@@ -11,21 +11,6 @@ namespace molt {
 
 namespace {
 
-// The index of the key on the frame in a frame-ordered key list, -1 when none.
-int32_t KeyIndexAt(const GenKeyView& view, int32_t frame) {
-  int32_t lo = 0, hi = view.count() - 1;
-  while (lo <= hi) {
-    const int32_t mid = (lo + hi) >> 1;
-    const int32_t at = view.keys()[mid].frame;
-    if (at == frame) return mid;
-    if (at < frame)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  return -1;
-}
-
 bool IsList(const SceneStore& scene, int shot, int32_t attr) {
   return scene.GetSafeType(SHOT, shot, attr) == DT_LIS;
 }
@@ -95,7 +80,7 @@ int32_t ShotAttrs::DeleteChannelKeys(int shot, int32_t attr, int32_t frame, int3
 int32_t ShotAttrs::FindChannelKey(int shot, int32_t attr, int32_t frame) const {
   if (!IsList(scene_, shot, attr)) return -1;
   GenKeyTrack track(scene_, 1, SHOT, shot, attr);
-  return KeyIndexAt(track, frame);
+  return track.KeyIndexAt(frame);
 }
 
 bool ShotAttrs::GetLevelsKey(int shot, int32_t frame, double* black, double* middle,
@@ -111,7 +96,7 @@ bool ShotAttrs::GetLevelsKey(int shot, int32_t frame, double* black, double* mid
   *black = v[0];
   *middle = v[1];
   *white = v[2];
-  return KeyIndexAt(track, frame) >= 0;
+  return track.KeyIndexAt(frame) >= 0;
 }
 
 void ShotAttrs::SetPreLevelsKey(int shot, int32_t frame, double black, double middle,
@@ -142,7 +127,7 @@ bool ShotAttrs::GetROIKey(int shot, int32_t frame, RoiKey* out) const {
     out->width = s[0];
     out->height = s[1];
   }
-  return KeyIndexAt(centre, frame) >= 0;
+  return centre.KeyIndexAt(frame) >= 0;
 }
 
 void ShotAttrs::SetROIKey(int shot, int32_t frame, const RoiKey& roi) {

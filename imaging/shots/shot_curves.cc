@@ -20,18 +20,6 @@ class PointTrack : public GenKeyView {
   using GenKeyView::DeleteKeysAt;
   using GenKeyView::SetKey;
 
-  int32_t KeyIndexAt(int32_t frame) const {
-    int32_t lo = 0, hi = count() - 1;
-    while (lo <= hi) {
-      const int32_t mid = (lo + hi) >> 1;
-      if (keys()[mid].frame == frame) return mid;
-      if (keys()[mid].frame < frame)
-        lo = mid + 1;
-      else
-        hi = mid - 1;
-    }
-    return -1;
-  }
 };
 
 }  // namespace

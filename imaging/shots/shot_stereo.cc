@@ -12,48 +12,21 @@ namespace molt {
 
 namespace {
 
-int32_t KeyIndex(const GenKeyView& view, int32_t frame) {
-  int32_t lo = 0, hi = view.count() - 1;
-  while (lo <= hi) {
-    const int32_t mid = (lo + hi) >> 1;
-    if (view.keys()[mid].frame == frame) return mid;
-    if (view.keys()[mid].frame < frame)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  return -1;
-}
-
 bool Fixed(int32_t mode) { return mode == 1 || mode == 3; }
 
 }  // namespace
 
-double ShotStereo::StereoValueAt(int32_t which, int shot, int32_t frame) const {
-  GenKeyTrack track(scene_, 1, SHOT, shot, SHOT_STIOD_VAL + which);
-  return track.Eval1(frame);
+double ShotStereo::ValueAt(int32_t attr, int shot, int32_t frame) const {
+  return GenKeyTrack(scene_, 1, SHOT, shot, attr).Eval1(frame);
 }
-void ShotStereo::SetStereoValueKey(int32_t which, int shot, int32_t frame, double value) {
-  GenKeyTrack(scene_, 1, SHOT, shot, SHOT_STIOD_VAL + which).SetKey1(frame, value);
+void ShotStereo::SetKey(int32_t attr, int shot, int32_t frame, double value) {
+  GenKeyTrack(scene_, 1, SHOT, shot, attr).SetKey1(frame, value);
 }
-int32_t ShotStereo::DeleteStereoValueKeys(int32_t which, int shot, int32_t frame, int32_t flags) {
-  return GenKeyTrack(scene_, 1, SHOT, shot, SHOT_STIOD_VAL + which).DeleteKeys(frame, flags, true);
+int32_t ShotStereo::DeleteKeys(int32_t attr, int shot, int32_t frame, int32_t flags) {
+  return GenKeyTrack(scene_, 1, SHOT, shot, attr).DeleteKeys(frame, flags, true);
 }
-int32_t ShotStereo::StereoValueKeyIndex(int32_t which, int shot, int32_t frame) const {
-  return KeyIndex(GenKeyTrack(scene_, 1, SHOT, shot, SHOT_STIOD_VAL + which), frame);
-}
-double ShotStereo::StereoWeightAt(int32_t which, int shot, int32_t frame) const {
-  GenKeyTrack track(scene_, 1, SHOT, shot, SHOT_STIOD_WEI + which);
-  return track.Eval1(frame);
-}
-void ShotStereo::SetStereoWeightKey(int32_t which, int shot, int32_t frame, double value) {
-  GenKeyTrack(scene_, 1, SHOT, shot, SHOT_STIOD_WEI + which).SetKey1(frame, value);
-}
-int32_t ShotStereo::DeleteStereoWeightKeys(int32_t which, int shot, int32_t frame, int32_t flags) {
-  return GenKeyTrack(scene_, 1, SHOT, shot, SHOT_STIOD_WEI + which).DeleteKeys(frame, flags, true);
-}
-int32_t ShotStereo::FindStereoWeightKey(int32_t which, int shot, int32_t frame) const {
-  return KeyIndex(GenKeyTrack(scene_, 1, SHOT, shot, SHOT_STIOD_WEI + which), frame);
+int32_t ShotStereo::KeyIndex(int32_t attr, int shot, int32_t frame) const {
+  return GenKeyTrack(scene_, 1, SHOT, shot, attr).KeyIndexAt(frame);
 }
 
 int32_t ShotStereo::LockAt(int shot, int32_t frame) const {
@@ -64,7 +37,7 @@ int32_t ShotStereo::LockAt(int shot, int32_t frame) const {
 
 bool ShotStereo::KeyOn(int shot, int32_t attr, int32_t frame) const {
   if (scene_.GetSafeType(SHOT, shot, attr) != DT_LIS) return false;
-  return KeyIndex(GenKeyTrack(scene_, 1, SHOT, shot, attr), frame) >= 0;
+  return KeyIndex(attr, shot, frame) >= 0;
 }
 
 bool ShotStereo::StereoKeyAt(int shot, int32_t frame) const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "scene/scene_store.h"
+#include "scene/shot_attr_numbers.h"
 
 namespace molt {
 
@@ -18,14 +19,30 @@ class ShotStereo {
 
   // The value and weight channels of `which` (0 .. 5); deletions keep one key (the default
   // at frame 0 when none would remain).
-  double StereoValueAt(int32_t which, int shot, int32_t frame) const;
-  void SetStereoValueKey(int32_t which, int shot, int32_t frame, double value);
-  int32_t DeleteStereoValueKeys(int32_t which, int shot, int32_t frame, int32_t flags);
-  int32_t StereoValueKeyIndex(int32_t which, int shot, int32_t frame) const;
-  double StereoWeightAt(int32_t which, int shot, int32_t frame) const;
-  void SetStereoWeightKey(int32_t which, int shot, int32_t frame, double value);
-  int32_t DeleteStereoWeightKeys(int32_t which, int shot, int32_t frame, int32_t flags);
-  int32_t FindStereoWeightKey(int32_t which, int shot, int32_t frame) const;
+  double StereoValueAt(int32_t which, int shot, int32_t frame) const {
+    return ValueAt(SHOT_STIOD_VAL + which, shot, frame);
+  }
+  void SetStereoValueKey(int32_t which, int shot, int32_t frame, double value) {
+    SetKey(SHOT_STIOD_VAL + which, shot, frame, value);
+  }
+  int32_t DeleteStereoValueKeys(int32_t which, int shot, int32_t frame, int32_t flags) {
+    return DeleteKeys(SHOT_STIOD_VAL + which, shot, frame, flags);
+  }
+  int32_t StereoValueKeyIndex(int32_t which, int shot, int32_t frame) const {
+    return KeyIndex(SHOT_STIOD_VAL + which, shot, frame);
+  }
+  double StereoWeightAt(int32_t which, int shot, int32_t frame) const {
+    return ValueAt(SHOT_STIOD_WEI + which, shot, frame);
+  }
+  void SetStereoWeightKey(int32_t which, int shot, int32_t frame, double value) {
+    SetKey(SHOT_STIOD_WEI + which, shot, frame, value);
+  }
+  int32_t DeleteStereoWeightKeys(int32_t which, int shot, int32_t frame, int32_t flags) {
+    return DeleteKeys(SHOT_STIOD_WEI + which, shot, frame, flags);
+  }
+  int32_t FindStereoWeightKey(int32_t which, int shot, int32_t frame) const {
+    return KeyIndex(SHOT_STIOD_WEI + which, shot, frame);
+  }
 
   // Whether any stereo constraint is keyed at the frame, by the channel modes, the value and
   // weight keys and the axis-lock key marks (distance bits 0 and 6, direction 1, elevation 2,
@@ -40,6 +57,10 @@ class ShotStereo {
   int32_t AxisLockSummary(int shot) const;
 
  private:
+  double ValueAt(int32_t attr, int shot, int32_t frame) const;
+  void SetKey(int32_t attr, int shot, int32_t frame, double value);
+  int32_t DeleteKeys(int32_t attr, int shot, int32_t frame, int32_t flags);
+  int32_t KeyIndex(int32_t attr, int shot, int32_t frame) const;
   int32_t LockAt(int shot, int32_t frame) const;
   bool KeyOn(int shot, int32_t attr, int32_t frame) const;
 
