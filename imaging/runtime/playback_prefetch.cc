@@ -66,11 +66,11 @@ bool PlaybackPrefetch(const SceneStore& scene, const ShotRuntimeTable& runtimes,
   fetcher.cache().CopyPresence(&presence);
   if (!full && last >= first) {
     int32_t misses = r;
-    int32_t n = c;
+    int64_t n = c;  // 64 bits: stepping past a last frame of INT_MAX must not overflow
     const bool forward = state.direction >= 0;
     for (int64_t i = 0; i < count && misses > 0; ++i) {
-      if (n < 0 || n >= static_cast<int32_t>(presence.size()) || !presence[n]) {
-        const int32_t frame = n * f;
+      if (n < 0 || n >= static_cast<int64_t>(presence.size()) || !presence[n]) {
+        const int32_t frame = static_cast<int32_t>(n * f);
         const bool known =
             i < demand_window ? runtime->QueueDemand(frame) : runtime->QueuePrefetch(frame);
         if (!known) --misses;
@@ -113,7 +113,6 @@ SequentialPrefetch::SequentialPrefetch(const ShotRuntimeTable& runtimes, int32_t
     return;
   }
   lead_ = window_ * direction_;
-  done_.assign(static_cast<size_t>(std::max(std::max(start, end), 0)) + 1, 0);
   if (const ShotRuntime* runtime = runtimes.Find(shot)) fields_ = runtime->FieldsPerFrame();
   for (int32_t i = 0; i < window_; ++i) Queue(start + i * direction_);
 }
@@ -125,15 +124,15 @@ void SequentialPrefetch::Queue(int32_t frame) const {
 void SequentialPrefetch::FrameDone(int32_t frame) {
   if (window_ == 0) return;
   std::lock_guard<std::mutex> hold(lock_);
-  const int32_t size = static_cast<int32_t>(done_.size());
-  if (frame >= 0 && frame < size) done_[frame] = 1;
-  auto before_end = [&](int32_t n) { return direction_ > 0 ? n < end_ : n > end_; };
-  auto is_done = [&](int32_t n) { return n >= 0 && n < size && done_[n]; };
-  while (before_end(position_) && is_done(position_)) {
-    const int32_t next = position_ + lead_;
+  auto before_end = [&](int64_t n) { return direction_ > 0 ? n < end_ : n > end_; };
+  // Frames behind the position are never looked at again.
+  if (direction_ > 0 ? frame >= position_ : frame <= position_) done_.insert(frame);
+  while (before_end(position_) && done_.count(static_cast<int32_t>(position_))) {
+    done_.erase(static_cast<int32_t>(position_));
+    const int64_t next = position_ + lead_;
     if (direction_ > 0 ? next > end_ : next < end_) break;
     const bool field_ok = fields_ == 1 || (direction_ > 0 ? (next & 1) : !(next & 1));
-    if (!is_done(next) && field_ok) Queue(next);
+    if (!done_.count(static_cast<int32_t>(next)) && field_ok) Queue(static_cast<int32_t>(next));
     position_ += direction_;
   }
 }

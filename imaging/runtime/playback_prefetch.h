@@ -12,7 +12,7 @@
 
 #include <cstdint>
 #include <mutex>
-#include <vector>
+#include <set>
 
 #include "imaging/shot_runtime.h"
 #include "scene/scene_store.h"
@@ -76,8 +76,10 @@ class SequentialPrefetch {
   const ShotRuntimeTable& runtimes_;
   int32_t shot_;
   std::mutex lock_;
-  int32_t position_;
-  std::vector<uint8_t> done_;
+  int64_t position_;
+  // Frames reported done at or beyond the position; the ones passed are forgotten, so a
+  // huge range costs nothing.
+  std::set<int32_t> done_;
   int32_t window_ = 0;
   int32_t lead_ = 0;
   int32_t end_;

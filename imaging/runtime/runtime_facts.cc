@@ -89,9 +89,10 @@ char* ShotRuntime::FrameSourceName(int32_t frame) const {
 
 void ShotRuntime::ValidRegion(int32_t frame, double out[4]) {
   ImgBuffer* image = FetchFrame(frame, 0);
-  if (!image) {
+  if (!image || image->Wid() <= 0 || image->Hei() <= 0) {
     out[0] = out[1] = -1;
     out[2] = out[3] = 1;
+    if (image) image->Release();
     return;
   }
   ImgRect r;

@@ -92,8 +92,10 @@ void ShotRuntimeTable::ReopenShot(int32_t shot) {
 }
 
 ShotRuntime* ShotRuntimeTable::At(int shot) const {
-  const int32_t count = runtimes_.Count();
-  if (!MOLT_CHECK((unsigned int)shot < (unsigned int)count)) return nullptr;
+  // The text of the growable table's own bounds check.
+  const int idx = shot;
+  const int32_t cnt = runtimes_.Count();
+  if (!MOLT_CHECK((unsigned int)idx < (unsigned int)cnt)) return nullptr;
   return runtimes_[shot];
 }
 

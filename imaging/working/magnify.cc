@@ -116,7 +116,10 @@ std::unique_ptr<RGB16Image> MagnifyFiltered(const FrameWindowSource& source,
   out->window[3] = Y0 + out->height;
   out->full_width = out->width;
   out->full_height = out->height;
-  if (frame->width <= 0 || frame->height <= 0) return out;
+  // An empty or refused window, or an empty frame: nothing to compute.
+  if (out->width != X1 - X0 || out->height != Y1 - Y0 || out->width == 0 || frame->width <= 0 ||
+      frame->height <= 0)
+    return out;
 
   const int32_t taps = table.entry_stride;  // n x n rounded up to whole groups of 8
   uint16_t gathered[4 * 40] = {};

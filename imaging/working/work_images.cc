@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/check.h"
+#include "foundation/error_log.h"
 #include "solver/pixel_kernels.h"
 
 namespace molt {
@@ -41,11 +42,18 @@ void ReadGrey16(const ImgBuffer& frame, int32_t y, uint16_t* out, std::vector<ui
 
 int32_t ClampRow(int32_t r, int32_t h) { return std::clamp(r, 0, h - 1); }
 
-// The window asked for, or the whole frame; a reversed window is empty.
+// The window asked for, or the whole frame; a reversed window is empty, and so is one too
+// large for any frame.
 ImgRect WindowOf(const ImgBuffer& frame, const ImgRect* window) {
   ImgRect r = window ? *window : ImgRect{0, 0, frame.Wid(), frame.Hei()};
   r.right = std::max(r.right, r.left);
   r.bottom = std::max(r.bottom, r.top);
+  if (int64_t{r.right} - r.left > kMaxWorkSide || int64_t{r.bottom} - r.top > kMaxWorkSide ||
+      (int64_t{r.right} - r.left) * (int64_t{r.bottom} - r.top) > kMaxWorkPixels) {
+    LogError("A working image window is too large; an empty image is used.");
+    r.right = r.left;
+    r.bottom = r.top;
+  }
   return r;
 }
 
@@ -54,6 +62,11 @@ ImgRect WindowOf(const ImgBuffer& frame, const ImgRect* window) {
 void RGB16Image::Reshape(int32_t w, int32_t h) {
   width = std::max(w, 0);
   height = std::max(h, 0);
+  if (int64_t{width} * height > kMaxWorkPixels) {
+    // A window no frame has (a damaged tracker, a script's numbers): an empty image.
+    LogError("A working image window is too large; an empty image is used.");
+    width = height = 0;
+  }
   stride = (width + 3) & ~3;
   offset = 0;
   const int64_t need = int64_t{stride} * height;

@@ -21,6 +21,11 @@
 
 namespace molt {
 
+// The largest working image: windows beyond it (a damaged tracker, a script's numbers) give an
+// empty image instead of an allocation no machine has.
+inline constexpr int64_t kMaxWorkPixels = int64_t{1} << 28;
+inline constexpr int64_t kMaxWorkSide = int64_t{1} << 20;
+
 // 16-bit RGB: four samples a pixel (R, G, B and one that carries no image data).
 struct RGB16Image {
   std::vector<uint16_t> pixels;  // capacity x 4 samples

@@ -282,5 +282,42 @@ TEST_F(ShotRuntimeFramesTest, DisplayBitmapsOfProgressiveAndInterlacedShots) {
   Spec().eight_bit = false;
 }
 
+// What scripts and damaged scenes can ask: frames and windows far outside anything real,
+// ranges at the ends of the int range, an unknown interlace mode. Nothing may fail a check,
+// allocate absurdly or read outside a frame.
+TEST_F(ShotRuntimeFramesTest, OutlandishFramesRangesAndWindowsAreHarmless) {
+  AddShot(1, MakeSequence("odd", 4), INT32_MIN, INT32_MAX, 7);
+  table_.Rebuild(scene_);
+  FailedChecks checks;
+  for (int32_t frame : {INT32_MIN, -1, 3, FrameCache::kMaxCachedFrame + 5, INT32_MAX}) {
+    ImgBuffer* image = table_.FetchFrame(0, frame, 0);
+    ASSERT_NE(image, nullptr) << frame;
+    image->Release();
+  }
+  SetStoreInt(scene_, 4, SHOT, 0, SHOT_HIREZ);
+  SetStoreInt(scene_, 2, SHOT, 0, SHOT_SUPVFILT);
+  const ImgRect huge = {-5, -5, 1 << 30, 1 << 30};
+  auto image = table_.GetTrackImage(0, 1, huge, 0, 0, nullptr);
+  EXPECT_EQ(image->width, 0);
+  const ImgRect beyond = {100000, 100000, 100016, 100008};
+  image = table_.GetTrackImage(0, 1, beyond, 0, 0, nullptr);
+  EXPECT_EQ(image->width, 16);
+  EXPECT_EQ(image->At(3, 3)[0], 0);
+  auto plain = table_.At(0)->RGB16WorkImage(1, &huge);
+  EXPECT_EQ(plain->width, 0);
+  PlaybackState state;
+  state.current_frame = INT32_MAX;
+  state.play_start = INT32_MAX - 3;
+  state.play_end = INT32_MAX;
+  state.playing = true;
+  PlaybackPrefetch(scene_, table_, state);
+  SequentialPrefetch pass(table_, 0, INT32_MIN, INT32_MAX);
+  EXPECT_EQ(pass.window(), 60);
+  pass.FrameDone(INT32_MIN + 1);
+  pass.FrameDone(INT32_MIN);
+  EXPECT_EQ(table_.CheckCachedFrames(0, true), 0);
+  EXPECT_TRUE(checks.Take().empty());
+}
+
 }  // namespace
 }  // namespace molt
