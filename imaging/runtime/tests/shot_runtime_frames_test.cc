@@ -127,6 +127,24 @@ TEST_F(ShotRuntimeFramesTest, RebuildsKeepRuntimesOfUnchangedFootage) {
   EXPECT_EQ(table_.At(1)->fetcher()->cache().count(), 0);
 }
 
+// Reopening a shot whose fetcher is still reading: the old reader may only go once the old
+// fetcher's workers are done with it.
+TEST_F(ShotRuntimeFramesTest, ReopeningWhileReadsAreInFlightWaitsForThem) {
+  Spec().cost = std::chrono::milliseconds(2);
+  const std::string first = MakeSequence("busy", 30);
+  AddShot(1, first, 0, 29);
+  table_.Rebuild(scene_);
+  for (int round = 0; round < 3; ++round) {
+    for (int32_t n = 0; n < 30; ++n) table_.At(0)->QueueDemand(n);
+    // The footage changed on disk, so the old reader is destroyed, not kept for reuse.
+    TempFolder::SetTime(first, 1000000 + round);
+    table_.At(0)->Open(StringBuf(first.c_str()), StringBuf());  // the shot set-up's reopen
+    for (int32_t n = 0; n < 30; ++n) table_.At(0)->QueueDemand(n);
+    table_.ReopenShot(0);
+  }
+  Spec().cost = std::chrono::milliseconds(0);
+}
+
 TEST_F(ShotRuntimeFramesTest, MissingFootageKeepsTheShotsSavedSize) {
   AddShot(1, folder_.File("gone/clip.mov"), 0, 249);
   SetStoreInt(scene_, 1920, SHOT, 0, kShotSavedWidthAttr);
