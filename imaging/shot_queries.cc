@@ -30,7 +30,8 @@ int32_t StereoPartnerOf(const SceneStore& scene, int shot) {
 int32_t StereoPartnerShot(const SceneStore& scene, int shot) {
   const int32_t other = StereoPartnerOf(scene, shot);
   if (other < 0) return -1;
-  if (SafeStoreInt(scene, 0, SHOT, other, SHOT_START) != SafeStoreInt(scene, 0, SHOT, shot, SHOT_START) ||
+  if (SafeStoreInt(scene, 0, SHOT, other, SHOT_START) !=
+          SafeStoreInt(scene, 0, SHOT, shot, SHOT_START) ||
       SafeStoreInt(scene, 0, SHOT, other, SHOT_END) != SafeStoreInt(scene, 0, SHOT, shot, SHOT_END))
     return -1;
   return other;
@@ -56,7 +57,8 @@ int32_t TuningMest(const SceneStore& scene, int shot) {
   const int32_t camera = CameraOfShot(scene, shot);
   const TuningIntLookup lookup = tuning_lookup.load();
   if (camera < 0 || !lookup) return 0;
-  constexpr uint32_t kMest = (uint32_t{'m'} << 24) | (uint32_t{'e'} << 16) | (uint32_t{'s'} << 8) | 't';
+  constexpr uint32_t kMest =
+      (uint32_t{'m'} << 24) | (uint32_t{'e'} << 16) | (uint32_t{'s'} << 8) | 't';
   return lookup(SafeStoreInt(scene, 0, OBJECT, camera, OBJ_COCO), kMest);
 }
 

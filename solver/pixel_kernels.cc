@@ -1,14 +1,16 @@
 // The 128-bit bodies of the integer pixel kernels and the choice of twin; see pixel_kernels.h.
 // The convolution works on pairs of pixels: their samples are interleaved channel by channel
 // so that one multiply-add of 16-bit pairs gives w_a p_a + w_b p_b for all four channels.
+#include "solver/pixel_kernels.h"
+
 #include <immintrin.h>
 
 #include <cstdint>
 
 #include "foundation/cpu_features.h"
-#include "solver/pixel_kernels.h"
 #include "solver/pixel_kernels_finish.h"
 
+// The bodies below are built for AVX (SSE-class integer operations in AVX encoding).
 #include "foundation/avx_target_begin.h"
 
 namespace molt {
@@ -29,7 +31,8 @@ uint64_t ConvolveTaps16x4(const uint16_t* pixels, const int16_t* weights, int32_
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + g));
     const __m128i pairs_lo = _mm_unpacklo_epi16(w, _mm_srli_si128(w, 8));
     const __m128i pair_w[4] = {_mm_shuffle_epi32(pairs_lo, 0x00), _mm_shuffle_epi32(pairs_lo, 0x55),
-                               _mm_shuffle_epi32(pairs_lo, 0xAA), _mm_shuffle_epi32(pairs_lo, 0xFF)};
+                               _mm_shuffle_epi32(pairs_lo, 0xAA),
+                               _mm_shuffle_epi32(pairs_lo, 0xFF)};
     const uint16_t* p = pixels + 4 * static_cast<int64_t>(g);
     for (int k = 0; k < 4; ++k) {
       __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * k));

@@ -24,8 +24,8 @@ uint64_t ConvolveTaps16x4Avx2(const uint16_t* pixels, const int16_t* weights, in
   const __m256i pick23 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
   __m256i acc = _mm256_setzero_si256();
   for (int32_t g = 0; g < n; g += 8) {
-    const __m256i w = _mm256_castsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + g)));
+    const __m256i w =
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + g)));
     const __m256i w01 = _mm256_permutevar8x32_epi32(w, pick01);
     const __m256i w23 = _mm256_permutevar8x32_epi32(w, pick23);
     const uint16_t* p = pixels + 4 * static_cast<int64_t>(g);

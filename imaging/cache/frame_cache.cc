@@ -112,8 +112,7 @@ ImgBuffer* FrameCache::Lookup(const FetchRequest& request) {
 
 bool FrameCache::Contains(const FetchRequest& request) const {
   Lock lock(FrameCacheMutex());
-  return Present(request.frame) &&
-         FetchRequest::Equals(request, *entries_[request.frame].request);
+  return Present(request.frame) && FetchRequest::Equals(request, *entries_[request.frame].request);
 }
 
 void FrameCache::Remove(int32_t frame) {

@@ -202,8 +202,7 @@ void Fetcher::Deliver(PendingRead* record, ImgBuffer* image) {
 Fetcher::PendingRead* Fetcher::FindPending(const std::deque<PendingRead*>& list,
                                            const FetchRequest& request) const {
   for (PendingRead* record : list) {
-    if (record->request->frame == request.frame &&
-        FetchRequest::Equals(request, *record->request))
+    if (record->request->frame == request.frame && FetchRequest::Equals(request, *record->request))
       return record;
   }
   return nullptr;
@@ -211,8 +210,7 @@ Fetcher::PendingRead* Fetcher::FindPending(const std::deque<PendingRead*>& list,
 
 Fetcher::PendingRead* Fetcher::FindInFlight(const FetchRequest& request) const {
   for (PendingRead* record : in_flight_) {
-    if (record->request->frame == request.frame &&
-        FetchRequest::Equals(request, *record->request))
+    if (record->request->frame == request.frame && FetchRequest::Equals(request, *record->request))
       return record;
   }
   return nullptr;
@@ -243,8 +241,7 @@ void Fetcher::ServeDemand(QueueLock& lock) {
     hit->Release();
     Recycle(record);
   } else if (PendingRead* joined = FindInFlight(*record->request)) {
-    joined->waiters.insert(joined->waiters.end(), record->waiters.begin(),
-                           record->waiters.end());
+    joined->waiters.insert(joined->waiters.end(), record->waiters.begin(), record->waiters.end());
     Recycle(record);
   } else {
     PerformRead(record, lock);

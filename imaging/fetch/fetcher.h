@@ -131,8 +131,7 @@ class Fetcher {
   PendingRead* NewPending(const FetchRequest& request);
   void Recycle(PendingRead* record);
   void Deliver(PendingRead* record, ImgBuffer* image);
-  PendingRead* FindPending(const std::deque<PendingRead*>& list,
-                           const FetchRequest& request) const;
+  PendingRead* FindPending(const std::deque<PendingRead*>& list, const FetchRequest& request) const;
   PendingRead* FindInFlight(const FetchRequest& request) const;
   void DropUnwantedLocked();
 

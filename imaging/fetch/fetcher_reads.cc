@@ -20,8 +20,7 @@ using CacheLock = std::lock_guard<std::recursive_mutex>;
 
 // Integers equal, doubles equal and not NaN.
 bool SameParams(const FrameReadParams& a, const FrameReadParams& b) {
-  return a.wantAlpha == b.wantAlpha && a.depthMode == b.depthMode &&
-         a.rangeAdjust == b.rangeAdjust;
+  return a.wantAlpha == b.wantAlpha && a.depthMode == b.depthMode && a.rangeAdjust == b.rangeAdjust;
 }
 
 }  // namespace

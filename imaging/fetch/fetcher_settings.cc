@@ -5,9 +5,9 @@
 
 namespace molt {
 
-FetcherThreads ChooseFetcherThreads(bool has_reader, bool reader_thread_safe,
-                                    int32_t pool_workers, int32_t threading_mode,
-                                    int32_t frames_in_flight, int32_t reads_in_flight) {
+FetcherThreads ChooseFetcherThreads(bool has_reader, bool reader_thread_safe, int32_t pool_workers,
+                                    int32_t threading_mode, int32_t frames_in_flight,
+                                    int32_t reads_in_flight) {
   FetcherThreads t;
   t.parallel = has_reader && pool_workers > 0 &&
                (threading_mode == 2 || (threading_mode == 1 && reader_thread_safe));

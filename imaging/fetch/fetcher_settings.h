@@ -17,16 +17,16 @@ inline constexpr int32_t kFramesInFlightPref = 435;
 inline constexpr int32_t kMaxFetcherThreads = 200;
 
 struct FetcherThreads {
-  bool parallel = false;       // reads may run on several threads
-  int32_t workers = 1;         // worker threads
-  int32_t reads_in_flight = 1; // reader calls at once
+  bool parallel = false;        // reads may run on several threads
+  int32_t workers = 1;          // worker threads
+  int32_t reads_in_flight = 1;  // reader calls at once
 };
 
 // Parallel reads need a reader, a thread pool (pool_workers > 0) and threading mode 2, or mode
 // 1 with a thread-safe reader. Without them one worker runs and the reader is called once at a
 // time (the shot's direct source reads share the gate with the worker).
-FetcherThreads ChooseFetcherThreads(bool has_reader, bool reader_thread_safe,
-                                    int32_t pool_workers, int32_t threading_mode,
-                                    int32_t frames_in_flight, int32_t reads_in_flight);
+FetcherThreads ChooseFetcherThreads(bool has_reader, bool reader_thread_safe, int32_t pool_workers,
+                                    int32_t threading_mode, int32_t frames_in_flight,
+                                    int32_t reads_in_flight);
 
 }  // namespace molt

@@ -41,7 +41,9 @@ AxisPlan PlanAxis(int32_t from, int32_t to, ResampleKernel kernel) {
 class ResizeTask : public ParallelTask {
  public:
   ResizeTask(const Rgba16Image& src, const Rgba16Image& dst, ResampleKernel kernel)
-      : src_(src), dst_(dst), taps_(ResampleKernelTaps(kernel)),
+      : src_(src),
+        dst_(dst),
+        taps_(ResampleKernelTaps(kernel)),
         columns_(PlanAxis(src.width, dst.width, kernel)),
         rows_(PlanAxis(src.height, dst.height, kernel)) {}
 

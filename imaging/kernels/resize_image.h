@@ -17,7 +17,7 @@ struct Rgba16Image {
   uint16_t* pixels;  // 4 samples a pixel
   int32_t width;
   int32_t height;
-  int64_t stride;    // pixels from one row to the next
+  int64_t stride;  // pixels from one row to the next
 };
 
 // Resizes src into dst (both sizes given by the images; each at least 1 x 1).

@@ -7,6 +7,7 @@
 
 #include "imaging/kernels/resize_rows.h"
 
+// The row kernels below are built for AVX.
 #include "foundation/avx_target_begin.h"
 
 namespace molt {

@@ -30,7 +30,7 @@ struct PlaybackState {
   int32_t play_start = 0;
   int32_t play_end = 0;
   bool playing = false;
-  double direction = 1;          // negative plays backwards
+  double direction = 1;  // negative plays backwards
 };
 
 // One tick: queues up to one second of footage (the shot's rate, 4 to 60 frames) that is not

@@ -52,9 +52,7 @@ int32_t ShotRuntime::Height() {
 }
 
 int32_t ShotRuntime::ReaderWidth() const { return reader_ ? reader_->Width() : kDefaultWidth; }
-int32_t ShotRuntime::ReaderHeight() const {
-  return reader_ ? reader_->Height() : kDefaultHeight;
-}
+int32_t ShotRuntime::ReaderHeight() const { return reader_ ? reader_->Height() : kDefaultHeight; }
 int32_t ShotRuntime::ReaderFrameCount() const {
   return reader_ ? reader_->FrameCount() : kDefaultFrameCount;
 }

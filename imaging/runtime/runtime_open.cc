@@ -97,8 +97,9 @@ Fetcher* ShotRuntime::Open(const StringBuf& footage_name, const StringBuf& alpha
   }
   const int32_t f = FieldsPerFrame();
   const int64_t frames = int64_t{ShotInt(SHOT_END, 0) / f} - ShotInt(SHOT_START, 0) / f + 1;
-  fetcher_ = std::make_unique<Fetcher>(reader_, static_cast<int32_t>(std::clamp<int64_t>(frames, 0, INT32_MAX)),
-                                       footage_name_, sep_alpha_);
+  fetcher_ = std::make_unique<Fetcher>(
+      reader_, static_cast<int32_t>(std::clamp<int64_t>(frames, 0, INT32_MAX)), footage_name_,
+      sep_alpha_);
   return fetcher_.get();
 }
 

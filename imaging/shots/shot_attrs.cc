@@ -23,7 +23,9 @@ int32_t ShotAttrs::Int(int shot, int32_t attr, int32_t missing) const {
 double ShotAttrs::Double(int shot, int32_t attr, double missing) const {
   return SafeStoreDouble(scene_, missing, SHOT, shot, attr);
 }
-void ShotAttrs::SetInt(int shot, int32_t attr, int32_t v) { SetStoreInt(scene_, v, SHOT, shot, attr); }
+void ShotAttrs::SetInt(int shot, int32_t attr, int32_t v) {
+  SetStoreInt(scene_, v, SHOT, shot, attr);
+}
 void ShotAttrs::SetDouble(int shot, int32_t attr, double v) {
   SetStoreDouble(scene_, v, SHOT, shot, attr);
 }
@@ -42,9 +44,7 @@ void ShotAttrs::PreColorMapName(int shot, StringBuf* out) const {
   GetStoreText(scene_, out, SHOT, shot, SHOT_PRECOLORNAME);
 }
 
-void ShotAttrs::GetPadding(int shot, double out[4]) const {
-  ShotReads(scene_, shot).Padding(out);
-}
+void ShotAttrs::GetPadding(int shot, double out[4]) const { ShotReads(scene_, shot).Padding(out); }
 
 void ShotAttrs::SetPadding(int shot, const double padding[4]) {
   for (int32_t i = 0; i < 4; ++i) SetDouble(shot, SHOT_PREPADL + i, padding[i]);

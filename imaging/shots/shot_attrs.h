@@ -104,7 +104,9 @@ class ShotAttrs {
   int32_t DeletePreBlurKeys(int shot, int32_t f, int32_t flags) {
     return DeleteChannelKeys(shot, SHOT_PREBLUR, f, flags);
   }
-  int32_t FindPreBlurKey(int shot, int32_t f) const { return FindChannelKey(shot, SHOT_PREBLUR, f); }
+  int32_t FindPreBlurKey(int shot, int32_t f) const {
+    return FindChannelKey(shot, SHOT_PREBLUR, f);
+  }
   double PreLumaBlurAt(int shot, int32_t f) const { return ChannelAt(shot, kShotLumaBlurAttr, f); }
   void SetPreLumaBlurKey(int shot, int32_t f, double v) {
     SetChannelKey(shot, kShotLumaBlurAttr, f, v);

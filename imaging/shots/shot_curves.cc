@@ -19,7 +19,6 @@ class PointTrack : public GenKeyView {
       : GenKeyView(scene, 2, SHOT, shot, kShotCurvesAttr + c, point) {}
   using GenKeyView::DeleteKeysAt;
   using GenKeyView::SetKey;
-
 };
 
 }  // namespace
@@ -54,8 +53,8 @@ bool ShotCurves::ColorCurveAtDefaults(int shot, int32_t c) const {
 void ShotCurves::InsertCurvePoint(int shot, int32_t c, int32_t position) {
   scene_.Insert(1, SHOT, shot, kShotCurvesAttr + c, position);
   const GenKey point_default = {{0, 0, 0}, -1, kKeyLinear};
-  scene_.NewList(DT_GENKEY, &point_default, sizeof(point_default), SHOT, shot,
-                 kShotCurvesAttr + c, position);
+  scene_.NewList(DT_GENKEY, &point_default, sizeof(point_default), SHOT, shot, kShotCurvesAttr + c,
+                 position);
   scene_.Insert(1, SHOT, shot, kShotCurveCornersAttr + c, position);
 }
 

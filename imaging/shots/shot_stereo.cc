@@ -52,9 +52,8 @@ bool ShotStereo::StereoKeyAt(int shot, int32_t frame) const {
     return true;
   // Direction and elevation share the direction's weight.
   if (Fixed(m[1]) && value_key(1)) return true;
-  if ((m[1] != 0 || m[2] != 0) &&
-      (weight_key(1) || (m[1] == 3 && (marks & 2)) || (Fixed(m[2]) && value_key(2)) ||
-       (m[2] == 3 && (marks & 4))))
+  if ((m[1] != 0 || m[2] != 0) && (weight_key(1) || (m[1] == 3 && (marks & 2)) ||
+                                   (Fixed(m[2]) && value_key(2)) || (m[2] == 3 && (marks & 4))))
     return true;
   // Vergence.
   if ((Fixed(m[3]) && value_key(3)) || (m[3] != 0 && weight_key(3)) ||
@@ -62,9 +61,8 @@ bool ShotStereo::StereoKeyAt(int shot, int32_t frame) const {
     return true;
   // Tilt and roll share the tilt's weight.
   if (Fixed(m[4]) && value_key(4)) return true;
-  return (m[4] != 0 || m[5] != 0) &&
-         (weight_key(4) || (m[4] == 3 && (marks & 16)) || (Fixed(m[5]) && value_key(5)) ||
-          (m[5] == 3 && (marks & 32)));
+  return (m[4] != 0 || m[5] != 0) && (weight_key(4) || (m[4] == 3 && (marks & 16)) ||
+                                      (Fixed(m[5]) && value_key(5)) || (m[5] == 3 && (marks & 32)));
 }
 
 void ShotStereo::SetAxisLockFlags(int shot, int32_t frame, int32_t value, int32_t mask) {

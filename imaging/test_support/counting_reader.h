@@ -12,9 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <vector>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "imaging/buffers/buffer_create.h"
 #include "imaging/buffers/colour_buffers.h"
@@ -26,11 +26,11 @@ struct CountingReaderSpec {
   int32_t width = 64;
   int32_t height = 32;
   int32_t frames = 20;
-  int32_t first_number = 1;      // the number of frame 0's file
-  bool eight_bit = false;        // Generic24 frames instead of Generic48
+  int32_t first_number = 1;  // the number of frame 0's file
+  bool eight_bit = false;    // Generic24 frames instead of Generic48
   bool thread_safe = true;
   std::chrono::microseconds cost{0};  // time each read takes
-  std::set<int32_t> unreadable;  // frames whose reads give nothing
+  std::set<int32_t> unreadable;       // frames whose reads give nothing
   // Runs at the start of every read (a test may block a read there until it lets it go).
   std::function<void(int32_t index)> before_read;
 };
@@ -95,11 +95,10 @@ class CountingReader : public Reader {
 
   ImgBuffer* MakeFrame(int32_t index) const {
     const int32_t w = spec_.width, h = spec_.height;
-    ImgBuffer* image = spec_.eight_bit ? NewGeneric24OrEmpty(w, h, nullptr)
-                                       : NewGeneric48OrEmpty(w, h, nullptr);
+    ImgBuffer* image =
+        spec_.eight_bit ? NewGeneric24OrEmpty(w, h, nullptr) : NewGeneric48OrEmpty(w, h, nullptr);
     std::unique_ptr<uint16_t[]> row(new uint16_t[4 * static_cast<size_t>(w)]);
-    const uint16_t v = spec_.eight_bit ? static_cast<uint16_t>((index & 0xFF) * 257)
-                                       : Value(index);
+    const uint16_t v = spec_.eight_bit ? static_cast<uint16_t>((index & 0xFF) * 257) : Value(index);
     for (int32_t i = 0; i < 4 * w; ++i) row[i] = v;
     for (int32_t y = 0; y < h; ++y) image->SetRowRGBA64(0, y, w, row.get());
     image->SetSourceDepth(spec_.eight_bit ? kDepth8 : kDepth16);

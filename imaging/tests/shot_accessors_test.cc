@@ -47,10 +47,10 @@ class ShotAccessorsTest : public ::testing::Test {
     list(SHOT_PRELEVTRK, GenKey{{0, 0.5, 1}, -1, kKeySmooth});
     list(SHOT_PREROICTR, GenKey{{0, 0, 0}, -1, kKeySmooth});
     list(SHOT_PREROISIZ, GenKey{{1, 1, 0}, -1, kKeySmooth});
-    for (int32_t a : {SHOT_PREBLUR, SHOT_PREHIPASS, kShotLumaBlurAttr, kShotChromaBlurAttr,
-                      kShotDenoiseAttr, SHOT_PRECOLOR, SHOT_PREHUE, SHOT_PREDISTORT,
-                      SHOT_PRECUBIC, kShotQuarticAttr, SHOT_PREEXPOSE, SHOT_PRESCALE,
-                      kShotVertScaleAttr, kShotEccentricityAttr})
+    for (int32_t a :
+         {SHOT_PREBLUR, SHOT_PREHIPASS, kShotLumaBlurAttr, kShotChromaBlurAttr, kShotDenoiseAttr,
+          SHOT_PRECOLOR, SHOT_PREHUE, SHOT_PREDISTORT, SHOT_PRECUBIC, kShotQuarticAttr,
+          SHOT_PREEXPOSE, SHOT_PRESCALE, kShotVertScaleAttr, kShotEccentricityAttr})
       list(a, ChannelDefault(0));
     SetStoreInt(scene_, 1, SHOT, s, kShotLensKindAttr);
     CreateColorCurves(scene_, SHOT, s);
@@ -200,7 +200,7 @@ TEST_F(ShotAccessorsTest, StereoPartnersByEyeAndByRange) {
 }
 
 TEST_F(ShotAccessorsTest, StereoKeysAndAxisLocks) {
-  EXPECT_FALSE(stereo_.StereoKeyAt(0, 0));  // every mode As-Is
+  EXPECT_FALSE(stereo_.StereoKeyAt(0, 0));         // every mode As-Is
   SetStoreInt(scene_, 1, SHOT, 0, SHOT_STIOD_MD);  // distance Known: its key at 0 counts
   EXPECT_TRUE(stereo_.StereoKeyAt(0, 0));
   EXPECT_FALSE(stereo_.StereoKeyAt(0, 5));

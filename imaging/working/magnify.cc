@@ -91,10 +91,9 @@ std::unique_ptr<RGB16Image> MagnifyLinear(const FrameWindowSource& source, const
   return out;
 }
 
-std::unique_ptr<RGB16Image> MagnifyFiltered(const FrameWindowSource& source,
-                                            const ImgRect& window, int32_t k,
-                                            ResampleKernel kernel, int32_t width, int32_t height,
-                                            std::unique_ptr<RGB16Image> reuse) {
+std::unique_ptr<RGB16Image> MagnifyFiltered(const FrameWindowSource& source, const ImgRect& window,
+                                            int32_t k, ResampleKernel kernel, int32_t width,
+                                            int32_t height, std::unique_ptr<RGB16Image> reuse) {
   const int32_t hrz = k;
   if (!MOLT_CHECK(hrz == 4 || hrz == 8)) k = 4;
   const int32_t s = Log2Of(k);

@@ -30,9 +30,8 @@ std::unique_ptr<RGB16Image> MagnifyLinear(const FrameWindowSource& source, const
 // Magnification by k (4 or 8) with a kernel table: each magnified pixel is the weighted sum of
 // the n x n frame pixels around it (edge pixels repeat at the frame border), with the table
 // entry of its phase ((x mod k) 64 / k, (y mod k) 64 / k). The result is exactly the window.
-std::unique_ptr<RGB16Image> MagnifyFiltered(const FrameWindowSource& source,
-                                            const ImgRect& window, int32_t k,
-                                            ResampleKernel kernel, int32_t width, int32_t height,
-                                            std::unique_ptr<RGB16Image> reuse);
+std::unique_ptr<RGB16Image> MagnifyFiltered(const FrameWindowSource& source, const ImgRect& window,
+                                            int32_t k, ResampleKernel kernel, int32_t width,
+                                            int32_t height, std::unique_ptr<RGB16Image> reuse);
 
 }  // namespace molt

@@ -78,7 +78,7 @@ void RGB16Image::Reshape(int32_t w, int32_t h) {
 
 void RGB16Image::SetWindow(int32_t xo, int32_t yo, int32_t nw, int32_t nh) {
   const int32_t w = width, h = height;
-  if (!MOLT_CHECK(xo >= 0 && yo >= 0 && xo+nw <= w && yo+nh <= h)) return;
+  if (!MOLT_CHECK(xo >= 0 && yo >= 0 && xo + nw <= w && yo + nh <= h)) return;
   window[0] += xo;
   window[1] += yo;
   window[2] = window[0] + nw;
@@ -132,8 +132,7 @@ std::unique_ptr<RGB16Image> MakeRGB16Image(const ImgBuffer& frame, int32_t frame
 }
 
 std::unique_ptr<Grey16Image> MakeGreyImage(const ImgBuffer& frame, int32_t frame_number,
-                                           int32_t field_mode,
-                                           std::unique_ptr<Grey16Image> reuse) {
+                                           int32_t field_mode, std::unique_ptr<Grey16Image> reuse) {
   const int32_t w = frame.Wid(), h = frame.Hei();
   if (reuse) {
     const Grey16Image* bw_prealloc = reuse.get();
@@ -162,8 +161,8 @@ std::unique_ptr<Grey16Image> MakeGreyImage(const ImgBuffer& frame, int32_t frame
     frame.GetRowRGBA64(0, ClampRow(y - 1, h), w, a.data());
     frame.GetRowRGBA64(0, ClampRow(y + 1, h), w, b.data());
     for (int32_t i = 0; i < w; ++i) {
-      const uint32_t sum = a[4 * i] + 2u * a[4 * i + 1] + a[4 * i + 2] + b[4 * i] +
-                           2u * b[4 * i + 1] + b[4 * i + 2];
+      const uint32_t sum =
+          a[4 * i] + 2u * a[4 * i + 1] + a[4 * i + 2] + b[4 * i] + 2u * b[4 * i + 1] + b[4 * i + 2];
       dst[i] = static_cast<uint16_t>(sum >> 3);
     }
   }

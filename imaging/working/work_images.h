@@ -31,11 +31,11 @@ struct RGB16Image {
   std::vector<uint16_t> pixels;  // capacity x 4 samples
   int32_t width = 0;             // of the window
   int32_t height = 0;
-  int32_t stride = 0;            // pixels per row: width rounded up to a multiple of 4
-  int32_t offset = 0;            // pixel index of the window's first pixel
-  int32_t capacity = 0;          // pixels allocated
+  int32_t stride = 0;                // pixels per row: width rounded up to a multiple of 4
+  int32_t offset = 0;                // pixel index of the window's first pixel
+  int32_t capacity = 0;              // pixels allocated
   int32_t window[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 in frame (or magnified frame) coordinates
-  int32_t full_width = 0;        // the whole frame (or magnified frame)
+  int32_t full_width = 0;            // the whole frame (or magnified frame)
   int32_t full_height = 0;
 
   // The first sample of pixel (x, y) of the window.
@@ -91,8 +91,7 @@ std::unique_ptr<RGB16Image> MakeRGB16Image(const ImgBuffer& frame, int32_t frame
 // The grey image of the whole frame: (R + 2G + B) / 4 for colour, the grey rows for mono. A
 // reused image must have the frame's size (a failed check otherwise, and a new image is made).
 std::unique_ptr<Grey16Image> MakeGreyImage(const ImgBuffer& frame, int32_t frame_number,
-                                           int32_t field_mode,
-                                           std::unique_ptr<Grey16Image> reuse);
+                                           int32_t field_mode, std::unique_ptr<Grey16Image> reuse);
 // The 8-bit image of a window of the frame; a reused image's memory is kept when it suffices.
 std::unique_ptr<RGB8Image> MakeRGB8Image(const ImgBuffer& frame, int32_t frame_number,
                                          int32_t field_mode, const ImgRect* window,

@@ -44,10 +44,13 @@ TEST(PixelKernelsTest, TwinsMatchTheFormulaOnRandomData) {
     std::vector<int16_t> w(padded, 0);
     for (auto& v : px) v = static_cast<uint16_t>(rng());
     // Weights of either sign whose sum stays near 16384, as resampling tables are.
-    for (int32_t i = 0; i < n; ++i) w[i] = static_cast<int16_t>(16384 / std::max(n, 1) + int(rng() % 2001) - 1000);
+    for (int32_t i = 0; i < n; ++i)
+      w[i] = static_cast<int16_t>(16384 / std::max(n, 1) + int(rng() % 2001) - 1000);
     const uint64_t want = Reference(px.data(), w.data(), n);
     EXPECT_EQ(ConvolveTaps16x4(px.data(), EvenFirst(w).data(), n), want) << n;
-    if (HasAvx2()) EXPECT_EQ(ConvolveTaps16x4Avx2(px.data(), w.data(), n), want) << n;
+    if (HasAvx2()) {
+      EXPECT_EQ(ConvolveTaps16x4Avx2(px.data(), w.data(), n), want) << n;
+    }
   }
 }
 
@@ -63,13 +66,13 @@ TEST(PixelKernelsTest, OneFullWeightSelectsAPixelByStoredPosition) {
   int16_t w[8] = {16384, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(ConvolveTaps16x4(px.data(), w, 8), pixel(0));
   if (HasAvx2()) {
-      EXPECT_EQ(ConvolveTaps16x4Avx2(px.data(), w, 8), pixel(0));
-    }
+    EXPECT_EQ(ConvolveTaps16x4Avx2(px.data(), w, 8), pixel(0));
+  }
   std::swap(w[0], w[4]);
   EXPECT_EQ(ConvolveTaps16x4(px.data(), w, 8), pixel(1));
   if (HasAvx2()) {
-      EXPECT_EQ(ConvolveTaps16x4Avx2(px.data(), w, 8), pixel(4));
-    }
+    EXPECT_EQ(ConvolveTaps16x4Avx2(px.data(), w, 8), pixel(4));
+  }
   EXPECT_EQ(ConvolveTaps16x4(px.data(), w, 0), 0x8000800080008000ull);
 }
 

@@ -386,13 +386,13 @@ TEST(FetcherThreadsTest, WorkersAndReadsFollowTheReaderThePoolAndThePreferences)
     bool parallel;
     int32_t workers, gate;
   } cases[] = {
-      {true, false, 8, 2, 12, 12, true, 12, 12},   // All: any reader
-      {true, false, 8, 1, 12, 12, false, 1, 1},    // IFL/Red/etc: only thread-safe readers
-      {true, true, 8, 1, 12, 0, true, 12, 12},     // reads 0: the worker count
-      {true, true, 8, 0, 12, 12, false, 1, 1},     // None: one worker whatever else
-      {true, true, 8, 2, 0, 5, true, 8, 5},        // frames 0: the pool's workers
-      {true, true, 0, 2, 12, 12, false, 1, 1},     // no pool: no parallel reads
-      {false, true, 8, 2, 12, 0, false, 1, 1},     // no reader
+      {true, false, 8, 2, 12, 12, true, 12, 12},  // All: any reader
+      {true, false, 8, 1, 12, 12, false, 1, 1},   // IFL/Red/etc: only thread-safe readers
+      {true, true, 8, 1, 12, 0, true, 12, 12},    // reads 0: the worker count
+      {true, true, 8, 0, 12, 12, false, 1, 1},    // None: one worker whatever else
+      {true, true, 8, 2, 0, 5, true, 8, 5},       // frames 0: the pool's workers
+      {true, true, 0, 2, 12, 12, false, 1, 1},    // no pool: no parallel reads
+      {false, true, 8, 2, 12, 0, false, 1, 1},    // no reader
       {true, true, 8, 2, 5000, 5000, true, 200, 200},
   };
   for (const auto& c : cases) {

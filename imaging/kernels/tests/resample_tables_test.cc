@@ -49,7 +49,8 @@ TEST(ResampleTablesTest, EvenFirstOrderIsTheNaturalOrderRegrouped) {
   // The published table is in the order of the convolution this processor runs.
   const ResampleTable& table = ResampleTableOf(ResampleKernel::kLanczos3);
   const Entry& expected = table.natural_order ? natural : even_first;
-  for (int32_t i = 0; i < 40; ++i) EXPECT_EQ(table.fixed[(40 * 64 + 17) * 40 + i], expected.fixed[i]);
+  for (int32_t i = 0; i < 40; ++i)
+    EXPECT_EQ(table.fixed[(40 * 64 + 17) * 40 + i], expected.fixed[i]);
 }
 
 TEST(ResampleTablesTest, LanczosEntryZeroCopiesTheCentrePixel) {
@@ -127,16 +128,16 @@ TEST(TapSumsTest, OpaqueNeighbourhoodsStayOpaqueInEveryEntry) {
 TEST(TapSumsTest, ColourIsClampedBelowOnlyAndAlphaToTheByteRange) {
   // Four taps with a negative lobe.
   const float weights[5] = {1.5f, -0.25f, -0.25f, 0.0f, 0.5f};
-  const float taps[15] = {0.1f, 2.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f,
-                          0, 0, 0, 0.2f, 0.2f, 0.2f};
+  const float taps[15] = {0.1f, 2.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f,
+                          1.0f, 0,    0,    0,    0.2f, 0.2f, 0.2f};
   const uint8_t alpha[5] = {255, 0, 0, 9, 255};
   float rgb[3], a;
   uint8_t a8;
   WeightedTapSum(rgb, taps, alpha, &a, weights, 5);
-  EXPECT_FLOAT_EQ(rgb[0], 0.0f);           // 0.15 - 0.5 + 0.1 < 0
-  EXPECT_FLOAT_EQ(rgb[1], 3.1f);           // above 1 passes
+  EXPECT_FLOAT_EQ(rgb[0], 0.0f);  // 0.15 - 0.5 + 0.1 < 0
+  EXPECT_FLOAT_EQ(rgb[1], 3.1f);  // above 1 passes
   EXPECT_FLOAT_EQ(rgb[2], 1.1f);
-  EXPECT_EQ(a, 255.0f);                    // 510 clamps
+  EXPECT_EQ(a, 255.0f);  // 510 clamps
   WeightedTapSumAlpha8(rgb, taps, alpha, &a8, weights, 5);
   EXPECT_EQ(a8, 255);
   const uint8_t partial[5] = {100, 1, 0, 0, 0};  // 149.75 rounds to nearest

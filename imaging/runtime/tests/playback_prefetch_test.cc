@@ -51,8 +51,7 @@ class PlaybackPrefetchTest : public SequenceShotsTest {
 
   void WaitIdle(int32_t shot) {
     Fetcher* fetcher = table_.At(shot)->fetcher();
-    for (int i = 0; i < 10000 && fetcher->PendingCount() > 0; ++i)
-      std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 10000 && fetcher->PendingCount() > 0; ++i) std::this_thread::sleep_for(1ms);
     ASSERT_EQ(fetcher->PendingCount(), 0);
   }
   PlaybackState Playing(int32_t frame, double direction = 1) {
@@ -117,8 +116,7 @@ TEST_F(PlaybackPrefetchTest, PlayingBackwardsWrapsFromTheRangesFirstFrameToItsLa
   gate.WaitHeld();
   gate.Open();
   WaitIdle(0);
-  EXPECT_EQ(ReaderOf(0)->Order(),
-            (std::vector<int32_t>{10, 19, 18, 17, 16, 15, 14, 13, 12, 11}));
+  EXPECT_EQ(ReaderOf(0)->Order(), (std::vector<int32_t>{10, 19, 18, 17, 16, 15, 14, 13, 12, 11}));
 }
 
 TEST_F(PlaybackPrefetchTest, AFullCacheQueuesNothingButTheTimeBarStillRedraws) {
@@ -155,7 +153,7 @@ TEST_F(PlaybackPrefetchTest, NothingHappensWhileTheConditionsForbidIt) {
   for (int i = 0; i < 100; ++i) count.Lower();
   EXPECT_EQ(count.count(), 0);
   EXPECT_EQ(checks.Take(), (std::vector<std::string>{"prefetch_disable_count < 100",
-                                                    "prefetch_disable_count >= 0"}));
+                                                     "prefetch_disable_count >= 0"}));
 }
 
 TEST_F(PlaybackPrefetchTest, SequentialWindowsKeepFramesQueuedAhead) {

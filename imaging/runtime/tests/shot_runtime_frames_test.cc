@@ -65,7 +65,7 @@ TEST_F(ShotRuntimeFramesTest, FactsOfAnInterlacedSequence) {
   EXPECT_EQ(runtime->StoredFrameCount(), 48);  // SHOT_FRAMECNT 24 x 2
   EXPECT_EQ(runtime->FirstFileNumber(), 2);
   EXPECT_EQ(table_.ReaderWidth(0), 64);
-  EXPECT_EQ(table_.ReaderWidth(5), 0);  // no such shot
+  EXPECT_EQ(table_.ReaderWidth(5), 0);     // no such shot
   char* name = runtime->FrameFileName(7);  // source frame 3
   ASSERT_NE(name, nullptr);
   EXPECT_STREQ(name, "img.0004.tst");

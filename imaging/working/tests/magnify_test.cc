@@ -40,7 +40,8 @@ class PatternFrame {
 
 TEST(MagnifyTest, LinearTimesFourOfTwoByTwo) {
   // a b / c d
-  PatternFrame frame(2, 2, [](int32_t x, int32_t y) { return uint16_t(1000 + 400 * x + 2000 * y); });
+  PatternFrame frame(2, 2,
+                     [](int32_t x, int32_t y) { return uint16_t(1000 + 400 * x + 2000 * y); });
   const uint16_t a = 1000, b = 1400, c = 3000, d = 3400;
   auto img = MagnifyLinear(frame.Source(), ImgRect{0, 0, 5, 5}, 4, 2, 2, nullptr);
   ASSERT_EQ(img->width, 5);
@@ -53,7 +54,7 @@ TEST(MagnifyTest, LinearTimesFourOfTwoByTwo) {
   EXPECT_EQ(img->At(1, 0)[0], (3 * a + b) >> 2);
   EXPECT_EQ(img->At(3, 0)[0], (a + 3 * b) >> 2);
   EXPECT_EQ(img->At(0, 1)[1], (3 * (a + 1) + (c + 1)) >> 2);  // green too
-  EXPECT_EQ(img->At(1, 1)[3], 0);                              // no fourth sample
+  EXPECT_EQ(img->At(1, 1)[3], 0);                             // no fourth sample
 }
 
 TEST(MagnifyTest, LinearTimesEightStepsAndTheFetchedWindow) {
@@ -68,8 +69,13 @@ TEST(MagnifyTest, LinearTimesEightStepsAndTheFetchedWindow) {
   EXPECT_EQ(img->window[0], 3);
   // Magnified x 8 + t between columns 1 and 2: a = 800, b = 1600.
   const uint32_t a = 800, b = 1600;
-  const uint32_t steps[8] = {a, (7 * a + b) >> 3, (6 * a + 2 * b) >> 3, (5 * a + 3 * b) >> 3,
-                             (a + b) >> 1, (3 * a + 5 * b) >> 3, (2 * a + 6 * b) >> 3,
+  const uint32_t steps[8] = {a,
+                             (7 * a + b) >> 3,
+                             (6 * a + 2 * b) >> 3,
+                             (5 * a + 3 * b) >> 3,
+                             (a + b) >> 1,
+                             (3 * a + 5 * b) >> 3,
+                             (2 * a + 6 * b) >> 3,
                              (a + 7 * b) >> 3};
   for (int32_t t = 0; t < 8; ++t) EXPECT_EQ(img->At(8 + t - 3, 0)[0], steps[t]) << t;
 }
@@ -85,11 +91,11 @@ TEST(MagnifyTest, FilteredWholePixelsOfAFlatImageAndAnEdgeRepeat) {
   }
   // Lanczos at a whole pixel copies it; between pixels it interpolates.
   PatternFrame ramp(8, 8, [](int32_t x, int32_t y) { return uint16_t(1000 * x + 100 * y); });
-  auto img = MagnifyFiltered(ramp.Source(), ImgRect{8, 8, 16, 16}, 4,
-                             ResampleKernel::kLanczos2, 8, 8, nullptr);
+  auto img = MagnifyFiltered(ramp.Source(), ImgRect{8, 8, 16, 16}, 4, ResampleKernel::kLanczos2, 8,
+                             8, nullptr);
   EXPECT_EQ(img->window[0], 8);
-  EXPECT_EQ(img->At(0, 0)[0], 2200);   // frame pixel (2, 2)
-  EXPECT_EQ(img->At(4, 4)[2], 3302);   // frame pixel (3, 3), blue
+  EXPECT_EQ(img->At(0, 0)[0], 2200);       // frame pixel (2, 2)
+  EXPECT_EQ(img->At(4, 4)[2], 3302);       // frame pixel (3, 3), blue
   EXPECT_NEAR(img->At(2, 0)[0], 2700, 2);  // halfway along a linear ramp
   // The frame window fetched is the kernel's reach around the window.
   ASSERT_FALSE(ramp.asked.empty());
@@ -100,8 +106,7 @@ TEST(MagnifyTest, FilteredWholePixelsOfAFlatImageAndAnEdgeRepeat) {
 TEST(MagnifyTest, UnsupportedFactorsAreFailedChecks) {
   FailedChecks checks;
   PatternFrame frame(4, 4, [](int32_t, int32_t) { return uint16_t(5); });
-  MagnifyFiltered(frame.Source(), ImgRect{0, 0, 4, 4}, 2, ResampleKernel::kLanczos2, 4, 4,
-                  nullptr);
+  MagnifyFiltered(frame.Source(), ImgRect{0, 0, 4, 4}, 2, ResampleKernel::kLanczos2, 4, 4, nullptr);
   EXPECT_EQ(checks.Take(), std::vector<std::string>{"hrz == 4 || hrz == 8"});
 }
 

@@ -61,8 +61,8 @@ TEST(WorkImagesTest, InterlacedModesKeepOneFieldAndRebuildTheOther) {
   const struct {
     int32_t mode, frame;
     bool odd_kept;
-  } cases[] = {{1, 4, false}, {1, 5, true}, {2, 4, true}, {2, 5, false},
-               {3, 5, false}, {4, 4, true}};
+  } cases[] = {{1, 4, false}, {1, 5, true},  {2, 4, true},
+               {2, 5, false}, {3, 5, false}, {4, 4, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(KeptFieldIsOdd(c.mode, c.frame), c.odd_kept ? 1 : 0) << c.mode << " " << c.frame;
     EXPECT_EQ(RowIsRebuilt(c.mode, c.frame, 0), c.odd_kept) << c.mode;
@@ -100,7 +100,8 @@ TEST(WorkImagesTest, GreyImagesOfColourAndMonoFrames) {
   wrong->width = 2;
   auto fresh = MakeGreyImage(*f.image, 0, 0, std::move(wrong));
   EXPECT_EQ(fresh->width, 9);
-  EXPECT_EQ(checks.Take(), std::vector<std::string>{"bw_prealloc->Wid() == imw && bw_prealloc->Hei() == imh"});
+  EXPECT_EQ(checks.Take(),
+            std::vector<std::string>{"bw_prealloc->Wid() == imw && bw_prealloc->Hei() == imh"});
   auto* mono = new Mono48(4, 3, nullptr);
   mono->AddRef();
   const uint16_t row[4] = {10, 20, 30, 40};
@@ -119,7 +120,7 @@ TEST(DisplayBitmapsTest, RowsAreBottomUpAndFieldsAreLineDoubled) {
   EXPECT_EQ(dib.header.biBitCount, 24);
   uint8_t row[15];
   f.image->GetRowRGB24(0, 0, 5, row);
-  const int32_t row_bytes = 16;  // 15 rounded to 4
+  const int32_t row_bytes = 16;                                  // 15 rounded to 4
   EXPECT_EQ(0, std::memcmp(dib.bits + 3 * row_bytes, row, 15));  // frame row 0 at the bottom
   // Mode 3 shows every even row twice and never an odd row.
   MakeDIB24(*f.image, 0, 3, &dib);
