@@ -115,8 +115,9 @@ bool FrameCache::Contains(const FetchRequest& request) const {
   return Present(request.frame) && FetchRequest::Equals(request, *entries_[request.frame].request);
 }
 
-void FrameCache::Remove(int32_t frame) {
-  if (!MOLT_CHECK(frame >= 0) || !Present(frame)) return;
+void FrameCache::Remove(int32_t frm) {
+  if (!MOLT_CHECK(frm >= 0) || !Present(frm)) return;
+  const int32_t frame = frm;
   Entry& entry = entries_[frame];
   const int64_t size = MemoryOf(entry.image);
   delete entry.request;

@@ -51,7 +51,9 @@ Fetcher::Fetcher(Reader* reader, int32_t frame_count, const StringBuf& footage_n
 Fetcher::~Fetcher() {
   {
     QueueLock lock(queue_lock_);
-    MOLT_CHECK(!paused_ && !pause_waiters_);
+    const bool pause = paused_;
+    const int32_t pause_count = pause_waiters_;
+    MOLT_CHECK(!pause && !pause_count);
     shutdown_ = true;
   }
   work_.release(static_cast<std::ptrdiff_t>(workers_.size()));
@@ -83,7 +85,8 @@ ImgBuffer* Fetcher::Get(const FetchRequest& request) {
   int32_t slot;
   {
     QueueLock lock(queue_lock_);
-    if (!MOLT_CHECK(!shutdown_)) return nullptr;
+    const bool shutdown = shutdown_;
+    if (!MOLT_CHECK(!shutdown)) return nullptr;
     WaitWhilePaused(lock);
     if (ImgBuffer* hit = cache_.Lookup(request)) return hit;
     slot = slots_.Take();
@@ -140,9 +143,11 @@ void Fetcher::Pause() {
     QueueLock lock(queue_lock_);
     DropUnwantedLocked();
     paused_ = true;
-    // Decided under the lock: the worker that empties the lists releases the semaphore only
-    // once paused is set, so a wait is paired with exactly one release.
+    // Decided under the lock: the worker that empties the lists releases the semaphore once
+    // for every caller counted here, so each wait is paired with one release (two passes may
+    // pause one shot at once).
     must_wait = !demand_.empty() || !in_flight_.empty();
+    if (must_wait) ++drain_waiters_;
   }
   if (must_wait) drained_.acquire();
 }
@@ -191,7 +196,10 @@ void Fetcher::Recycle(PendingRead* record) {
   record->request = nullptr;
   record->waiters.clear();
   free_.push_back(record);
-  if (paused_ && demand_.empty() && in_flight_.empty()) drained_.release();
+  if (paused_ && drain_waiters_ > 0 && demand_.empty() && in_flight_.empty()) {
+    drained_.release(drain_waiters_);
+    drain_waiters_ = 0;
+  }
 }
 
 void Fetcher::Deliver(PendingRead* record, ImgBuffer* image) {
@@ -290,8 +298,9 @@ void Fetcher::PerformRead(PendingRead* record, QueueLock& lock) {
   }
 
   lock.lock();
-  auto it = std::find(in_flight_.begin(), in_flight_.end(), record);
-  if (MOLT_CHECK(it != in_flight_.end())) in_flight_.erase(it);
+  const size_t n = in_flight_.size();
+  const size_t i = std::find(in_flight_.begin(), in_flight_.end(), record) - in_flight_.begin();
+  if (MOLT_CHECK(i != n)) in_flight_.erase(in_flight_.begin() + i);
   DecayFrameCachePressure();
   cache_.Store(request, result);
   Deliver(record, result);

@@ -139,6 +139,7 @@ class Fetcher {
   mutable std::mutex queue_lock_;
   bool paused_ = false;
   int32_t pause_waiters_ = 0;
+  int32_t drain_waiters_ = 0;  // Pause callers waiting for the wanted reads to finish
   bool shutdown_ = false;
   int32_t frame_count_ = 0;
   std::deque<PendingRead*> demand_;

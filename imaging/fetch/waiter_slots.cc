@@ -13,22 +13,23 @@ constexpr int32_t kSlotsPerGrowth = 8;
 
 WaiterSlots::~WaiterSlots() {
   const int32_t n = static_cast<int32_t>(semaphores_.size());
-  MOLT_CHECK(n == static_cast<int32_t>(available_.size()));
+  const Tab<int32_t>& availidx = available_;
+  MOLT_CHECK(n == availidx.Count());
   for (ImgBuffer* image : results_)
     if (image) image->Release();
 }
 
 int32_t WaiterSlots::Take() {
   std::lock_guard<std::mutex> hold(lock_);
-  if (available_.empty()) {
+  if (available_.Count() == 0) {
     for (int32_t i = 0; i < kSlotsPerGrowth; ++i) {
-      available_.push_back(static_cast<int32_t>(semaphores_.size()));
+      available_.Append(static_cast<int32_t>(semaphores_.size()));
       semaphores_.push_back(std::make_unique<Semaphore>(0));
       results_.push_back(nullptr);
     }
   }
-  const int32_t slot = available_.back();
-  available_.pop_back();
+  const int32_t slot = available_[available_.Count() - 1];
+  available_.Remove(available_.Count() - 1);
   return slot;
 }
 
@@ -53,7 +54,7 @@ ImgBuffer* WaiterSlots::Wait(int32_t slot) {
   std::lock_guard<std::mutex> hold(lock_);
   ImgBuffer* image = results_[slot];
   results_[slot] = nullptr;
-  available_.push_back(slot);
+  available_.Append(slot);
   return image;
 }
 

@@ -11,6 +11,7 @@
 #include <semaphore>
 #include <vector>
 
+#include "foundation/tab.h"
 #include "imaging/buffers/img_buffer.h"
 
 namespace molt {
@@ -38,7 +39,7 @@ class WaiterSlots {
   std::mutex lock_;
   std::vector<std::unique_ptr<Semaphore>> semaphores_;
   std::vector<ImgBuffer*> results_;
-  std::vector<int32_t> available_;
+  Tab<int32_t> available_;
 };
 
 }  // namespace molt

@@ -242,7 +242,9 @@ TEST_F(FetcherTest, PauseWaitsForWantedReadsAndHoldsNewCallersUntilResume) {
     WaitUntil([&] { return fetcher->PendingCount() == 1; });
     gate.Open();
   });
+  std::thread second_pauser([&] { fetcher->Pause(); });  // another pass pausing the same shot
   fetcher->Pause();
+  second_pauser.join();
   waiter.join();
   opener.join();
   ASSERT_NE(five, nullptr);
