@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<int> silenced{0};
 std::atomic<CrashSaveFn> crash_saver{nullptr};
+thread_local bool without_dialogs = false;
 
 // The source file's name without its folder and extension ("tab" for "foundation/tab.h").
 StringBuf SourceName(const char* path) {
@@ -26,6 +27,9 @@ const char* BuildDateTime() { return __DATE__ " " __TIME__; }
 
 void SetCrashSaver(CrashSaveFn saver) { crash_saver.store(saver); }
 
+void MarkThreadWithoutDialogs() { without_dialogs = true; }
+bool ThreadMayShowDialogs() { return !without_dialogs; }
+
 int AssertionsSilenced() { return silenced.load(); }
 void ResetAssertionsSilencedForTest() { silenced.store(0); }
 
@@ -38,6 +42,16 @@ int AssertFailAt(const char* expression, const char* file, int line, const char*
 
 int AssertFail(const char* text) {
   if (silenced.load() != 0) return 0;
+  if (without_dialogs) {
+    // No box on this thread: the log keeps the whole text, the status line says where to look.
+    StringBuf line;
+    line.Format("Consistency check failed on a worker thread: %s", text);
+    for (int32_t i = 0; i < line.Length(); ++i)
+      if (line.CharAt(i) == '\r') line.SetCharAt(i, ' ');
+    LogError(line.Text());
+    Ui().SetStatusText("A consistency check failed on a worker thread; see the error log.");
+    return 0;
+  }
   StringBuf question;
   question.Format("Sorry, imminent crash detected:\r%s\r \rWrite crash file before halting?",
                   text);

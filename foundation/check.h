@@ -21,6 +21,13 @@ const char* BuildDateTime();
 using CrashSaveFn = void (*)();
 void SetCrashSaver(CrashSaveFn saver);
 
+// Marks the calling thread as one on which nobody may be asked anything: a thread the
+// platform did not create (fetcher and pool workers), where under Wine a Win32 call crashes.
+// A failed check on such a thread is written to the error log and the status line, and the
+// caller goes on as after "Continue".
+void MarkThreadWithoutDialogs();
+bool ThreadMayShowDialogs();
+
 // Number of times "Never Again" was chosen; while not 0, AssertFail returns at once.
 int AssertionsSilenced();
 void ResetAssertionsSilencedForTest();

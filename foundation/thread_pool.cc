@@ -69,6 +69,7 @@ void ThreadPool::ParallelFor(ParallelTask& task, int32_t start, int32_t nquant, 
 }
 
 void ThreadPool::WorkerLoop(int32_t thread_index) {
+  MarkThreadWithoutDialogs();  // a std::thread: no Win32 call, so no box
   current_pool = this;
   current_index = thread_index;
   for (;;) {

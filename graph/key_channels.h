@@ -65,6 +65,11 @@ class GenKeyView {
   int32_t ncomp() const { return ncomp_; }
   // The keys as last read: callers walk them to list key frames, find key types, copy keys.
   int32_t count() const { return count_; }
+  // The index of the key on the frame, -1 when there is none.
+  int32_t KeyIndexAt(int frame) const {
+    int32_t index;
+    return FindKey(frame, &index) ? index : -1;
+  }
   const GenKey* keys() const { return keys_; }
 
  protected:

@@ -1,5 +1,6 @@
 // Questions about a shot row that the scene document, the projections and the solver ask:
-// its camera, its stereo partner, its frame span and its padded plate width.
+// its camera, its stereo partner, its frame span, its padded plate width and its camera's
+// tuning constants.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,19 @@ int32_t ShotFrameSpan(const SceneStore& scene, int shot);
 
 // (1 + left padding + right padding) x SHOT_PLATEW x SHOT_SQEZ, in the plate width's unit.
 double PaddedPlateWidth(const SceneStore& scene, int shot);
+
+// The partner of a stereo pair by eye alone: the next shot for a left eye, the previous one
+// for a right eye, when it has the other eye; -1 otherwise. (StereoPartnerShot also needs the
+// same frame range.)
+int32_t StereoPartnerOf(const SceneStore& scene, int shot);
+
+// The tuning-constant lookup (set id, four-character code packed first character highest) ->
+// integer, which the automatic feature detection installs at start-up; without it every
+// constant reads 0.
+using TuningIntLookup = int32_t (*)(int32_t set, uint32_t code);
+void SetTuningIntLookup(TuningIntLookup lookup);
+// The integer tuning constant "mest" of the tuning set (OBJ_COCO) of the shot's camera; 0
+// without a camera.
+int32_t TuningMest(const SceneStore& scene, int shot);
 
 }  // namespace molt

@@ -1,11 +1,14 @@
 #include "preprocess/prep_defaults.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
+#include "foundation/check.h"
 #include "graph/key_channels.h"
 #include "lens/lens_kinds.h"
 #include "lens/lens_params.h"
+#include "scene/node_tree.h"
 #include "scene/shot_attr_numbers.h"
 #include "scene/store_values.h"
 
@@ -26,6 +29,45 @@ void ResetChannel(SceneStore& scene, int shot, int attribute, int ncomp, const G
 void ResetPrepLens(SceneStore& scene, int shot) {
   const int32_t kind = SafeStoreInt(scene, LENSTYPE_PERSP, SHOT, shot, kShotLensKindAttr);
   ResetLensParams(scene, kind, SHOT, shot, kShotLensParamAttr0, kLensResetAll);
+}
+
+void SetPreLensType(SceneStore& scene, int shot, int32_t type) {
+  if (!MOLT_CHECK(type >= 1 && type <= 12)) return;
+  const int32_t old = SafeStoreInt(scene, LENSTYPE_PERSP, SHOT, shot, kShotLensKindAttr);
+  auto in = [](int32_t kind, std::initializer_list<int32_t> family) {
+    for (int32_t k : family)
+      if (k == kind) return true;
+    return false;
+  };
+  bool reset = false, convert = false;
+  if (type == 1 || type == 4) {
+    reset = type != old;
+  } else if (in(type, {2, 6})) {
+    reset = !in(old, {2, 6});
+  } else if (in(type, {5, 8})) {
+    reset = !in(old, {5, 8});
+  } else if (type >= 9) {
+    reset = !(old >= 9 && old <= 12);
+  } else {  // 3 or 7
+    convert = in(old, {5, 8});
+    reset = !convert && !in(old, {3, 7});
+  }
+  if (convert) {
+    // The single set of nine becomes both the x set (channels 0..8, kept) and the y set
+    // (9..17); channels 9..13 of the merged kind move to 18..22.
+    const int32_t p0 = kShotLensParamAttr0;
+    NodeHdr* moved[5] = {};
+    for (int32_t i = 0; i < 5; ++i)
+      if (const NodeHdr* n = scene.NodeAt(SHOT, shot, p0 + 9 + i)) moved[i] = n->Clone();
+    for (int32_t i = 0; i < 9; ++i) {
+      if (const NodeHdr* n = scene.NodeAt(SHOT, shot, p0 + i))
+        scene.PutNode(n->Clone(), SHOT, shot, p0 + 9 + i);
+    }
+    for (int32_t i = 0; i < 5; ++i)
+      if (moved[i]) scene.PutNode(moved[i], SHOT, shot, p0 + 18 + i);
+  }
+  SetStoreInt(scene, type, SHOT, shot, kShotLensKindAttr);
+  if (reset) ResetLensParams(scene, type, SHOT, shot, kShotLensParamAttr0, kLensResetAll);
 }
 
 void ResetStabilizer(SceneStore& scene, int shot, int create) {

@@ -15,6 +15,13 @@ namespace molt {
 // to its default, and the unused slots up to 287 emptied.
 void ResetPrepLens(SceneStore& scene, int shot);
 
+// Sets the preprocessor's lens kind (1 to 12), keeping the parameters where the kinds share
+// them ({2, 6}, {3, 7}, {5, 8}, {9 .. 12}), converting them from the merged anamorphic kinds
+// (5, 8: one set of nine coefficients) to the anamorphic ones (3, 7: an x and a y set, both
+// from that set), and resetting them otherwise. A kind outside 1 to 12 is a failed check and
+// changes nothing.
+void SetPreLensType(SceneStore& scene, int shot, int32_t type);
+
 // The stabiliser's attributes (45 to 57): mode 0, frequency channel 4, maximum scale 2, motion
 // adjustment (0, 0), scale adjustment 1, rotation adjustment 0, field of view pi/4, output
 // 1920 x 1080 at 16/9, empty actual and reference paths. With `create` the channels are made

@@ -6,6 +6,7 @@
 
 #include "imaging/buffers/buffer_create.h"
 #include "imaging/buffers/field_buffer.h"
+#include "imaging/fetch/frame_processor.h"
 
 namespace molt {
 
@@ -61,10 +62,9 @@ ImgBuffer* OneField(const ImgBuffer& src, int32_t parity) {
 
 }  // namespace
 
-std::atomic<int32_t>& PrepInteractive() {
-  static std::atomic<int32_t> interactive{0};
-  return interactive;
-}
+std::atomic<int32_t>& PrepInteractive() { return FrameProcessorInteractive(); }
+
+void InstallFramePreprocessor() { SetFrameProcessor(&PrepProcessFrame); }
 
 ImgBuffer* PrepProcessFrame(const FetchRequestHolder& holder, int32_t, ImgBuffer* source,
                             int32_t keep_source, int32_t) {

@@ -14,8 +14,12 @@
 namespace molt {
 
 // 1 while the Image Preprocessor dialog or window is open, else 0; the fetcher's workers pass
-// it to PrepProcessFrame.
+// it to PrepProcessFrame. The same word as the frame fetcher's (FrameProcessorInteractive).
 std::atomic<int32_t>& PrepInteractive();
+
+// Makes PrepProcessFrame the frame fetcher's processor (imaging/fetch/frame_processor.h).
+// Whoever opens shots calls it first: the scene document does when it is made.
+void InstallFramePreprocessor();
 
 // The working image for the request's frame from the source image, or null for a null source.
 // keep_source 0: the source is the preprocessor's (released here unless it is the result);

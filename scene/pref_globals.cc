@@ -1,7 +1,6 @@
 #include "scene/pref_globals.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "imaging/frame_cache_budget.h"
 #include "panels/ui_font_checks.h"
@@ -29,12 +28,7 @@ void UpdateFrameCacheBudget() {
     gb = DefaultMaxCacheGb(PhysicalMemoryBytes());
     SetPrefDouble(kMaxCachePref, gb);
   }
-  const int64_t budget = FrameCacheBudgetBytes(gb);
-  std::lock_guard<std::mutex> lock(FrameCacheMutex());
-  while (FrameCacheBytesHeld() > budget) {
-    if (!FrameCacheEvictOne()) break;
-  }
-  SetFrameCacheBudget(budget);
+  ApplyFrameCacheBudget(FrameCacheBudgetBytes(gb));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -49,6 +51,37 @@ TEST_F(CheckTest, NeverAgainSilencesLaterChecks) {
   ui_.TakeLog();
   EXPECT_EQ(AssertFail("second"), 0);
   EXPECT_TRUE(ui_.TakeLog().empty());  // no beep, no dialog
+}
+
+// On a thread that may not show boxes (a fetcher or pool worker) a failed check is logged and
+// shown in the status line, without a dialog, and the caller goes on.
+TEST_F(CheckTest, WorkerThreadsLogFailedChecksInsteadOfAsking) {
+  char folder[] = "/tmp/moltrave_check_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  {
+    ErrorLog log(folder, 0);
+    SetErrorLogForTest(&log);
+    bool result = true;
+    std::thread worker([&] {
+      MarkThreadWithoutDialogs();
+      EXPECT_FALSE(ThreadMayShowDialogs());
+      result = MOLT_CHECK(1 + 1 == 3);
+    });
+    worker.join();
+    SetErrorLogForTest(nullptr);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(ThreadMayShowDialogs());  // this thread was not marked
+    EXPECT_TRUE(ui_.TakeLog().empty());  // neither a beep nor a dialog
+    EXPECT_EQ(ui_.status(), "A consistency check failed on a worker thread; see the error log.");
+    log.Flush();
+    std::ifstream in(std::string(folder) + "/" + ErrorLog::kFileName);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind(
+                  "Consistency check failed on a worker thread: 1 + 1 == 3 File check_test Line ", 0),
+              0u);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(CheckTest, JustStopEndsTheProcess) {

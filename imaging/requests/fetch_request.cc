@@ -15,6 +15,8 @@ namespace molt {
 namespace {
 
 constexpr double kQuarterPi = 0.7853981633974483;
+// The lens subsystem's name of the classic lens type, which the consistency check names.
+constexpr int32_t LENSTYPE_PERSP = kClassicLensType;
 
 bool IsFisheye(int32_t lens_type) { return lens_type >= 9 && lens_type <= 12; }
 

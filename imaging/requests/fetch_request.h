@@ -25,8 +25,9 @@ namespace molt {
 
 enum RequestStage : int32_t { EARLY_STAGE = 1, LATE_STAGE = 2, FULL_STAGE = 3 };
 
-// The classic quadratic/cubic/quartic lens model among the preprocessor's lens types.
-inline constexpr int32_t LENSTYPE_PERSP = 1;
+// The classic quadratic/cubic/quartic lens model among the preprocessor's lens types
+// (LENSTYPE_PERSP of lens/lens_kinds.h, which the lens subsystem above this one defines).
+inline constexpr int32_t kClassicLensType = 1;
 
 // A stabilisation sample: twelve doubles, the path rotations and the fixed adjustments of one
 // frame, in this order.
@@ -109,7 +110,7 @@ class FetchRequest {
   int32_t mirror = 0;
   double denoise = 0;
   int32_t vrMode = 0;
-  int32_t lensType = LENSTYPE_PERSP;
+  int32_t lensType = kClassicLensType;
   Tab<double> lensParams;
   int32_t curveMask = 0;  // bits 0-4: curves Y, R, G, B, S
   double curveQuad[4] = {0, 0, 1, 1};

@@ -29,6 +29,9 @@ class ScopedPrefs {
     SetDouble(116, 1.0);         // maxcache, GB
     SetDouble(327, 24.0);        // defaultFPS
     SetText(234, "_alpha.png");  // alphaSuffix
+    SetInt(434, 12);             // readsInFlight
+    SetInt(435, 12);             // framesInFlight
+    SetInt(485, 1);              // keepMissingRez
     CachePreferenceGlobals();
   }
   ~ScopedPrefs() {

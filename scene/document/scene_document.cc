@@ -8,6 +8,7 @@
 #include "foundation/app_folders.h"
 #include "foundation/error_log.h"
 #include "panels/view_layouts.h"
+#include "preprocess/prep_process_frame.h"
 #include "scene/pref_builder.h"
 #include "scene/pref_store.h"
 #include "scene/store_values.h"
@@ -63,6 +64,8 @@ SceneDocument::SceneDocument(int headless, SceneStore* prefs)
   });
   // Selecting a roto spline clears the main selection.
   roto_axs_.SetClearMainSelection([this] { SelectThing(*this, nullptr); });
+  // The shots this document opens hand their frames to the image preprocessor.
+  InstallFramePreprocessor();
   const int64_t now = ReadPerformanceCounter();
   stopwatches_[0].start_count = now;
   stopwatches_[1].start_count = now;

@@ -20,7 +20,7 @@ class PrefGlobalsTest : public PrefTest {
   void SetUp() override { BuildPreferenceDefaults(); }
   void TearDown() override {
     SetFrameCacheEvictor(nullptr);
-    std::lock_guard<std::mutex> lock(FrameCacheMutex());
+    std::lock_guard<std::recursive_mutex> lock(FrameCacheMutex());
     AddFrameCacheBytes(-FrameCacheBytesHeld());
   }
 };
@@ -98,7 +98,7 @@ bool EvictOneFrame() {
 TEST_F(PrefGlobalsTest, ShrinkingTheBudgetEvictsFramesUnderTheLock) {
   SetFrameCacheEvictor(&EvictOneFrame);
   {
-    std::lock_guard<std::mutex> lock(FrameCacheMutex());
+    std::lock_guard<std::recursive_mutex> lock(FrameCacheMutex());
     AddFrameCacheBytes(int64_t{1000} << 20);
   }
   evictions = 0;
@@ -106,13 +106,13 @@ TEST_F(PrefGlobalsTest, ShrinkingTheBudgetEvictsFramesUnderTheLock) {
   CachePreferenceGlobals();
   EXPECT_EQ(evictions, 5);
   EXPECT_EQ(FrameCacheBudget(), int64_t{512} << 20);
-  std::lock_guard<std::mutex> lock(FrameCacheMutex());
+  std::lock_guard<std::recursive_mutex> lock(FrameCacheMutex());
   EXPECT_LE(FrameCacheBytesHeld(), FrameCacheBudget());
 }
 
 TEST_F(PrefGlobalsTest, EvictionStopsWhenNothingCanBeFreed) {
   {
-    std::lock_guard<std::mutex> lock(FrameCacheMutex());
+    std::lock_guard<std::recursive_mutex> lock(FrameCacheMutex());
     AddFrameCacheBytes(int64_t{4} << 30);
   }
   SetPrefDouble(116, 1.0);

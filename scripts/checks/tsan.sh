@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ThreadSanitizer run of the thread pool, parallel-for and work queue tests (their stress test
-# included), in a build folder of its own beside the main one: "<main build>-tsan". Any race,
-# lock-order or other report fails the stage.
+# included) and of the frame supply (fetchers, frame caches, shot runtimes and read-ahead, with
+# their stress tests), in a build folder of its own beside the main one: "<main build>-tsan".
+# Any race, lock-order or other report fails the stage.
 #   scripts/checks/tsan.sh <main build folder>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -10,10 +11,17 @@ build="${main_build%/}-tsan"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DMOLTRAVE_SANITIZE=thread -DMOLTRAVE_WIN32=OFF -DMOLTRAVE_BENCH=OFF >/dev/null
-cmake --build "$build" --target foundation_tests -j "$(nproc)"
+cmake --build "$build" --target foundation_tests imaging_tests imaging_shots_tests -j "$(nproc)"
 
 filter='SpinSemaphoreTest.*:ThreadPoolTest.*:ProcessPoolTest.*:WorkQueueTest.*:ThreadStressTest.*'
 # halt_on_error stops at the first report with a failing exit code; a report found only at exit
 # also ends with `exitcode`.
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   "$build/foundation/foundation_tests" --gtest_filter="$filter" --gtest_brief=1
+
+filter='FetchStressTest.*:FetcherTest.*:FrameCacheTest.*:BufferThreadsTest.*'
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  "$build/imaging/imaging_tests" --gtest_filter="$filter" --gtest_brief=1
+filter='RuntimeStressTest.*:ShotRuntimeFramesTest.*:PlaybackPrefetchTest.*'
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  "$build/imaging/imaging_shots_tests" --gtest_filter="$filter" --gtest_brief=1
