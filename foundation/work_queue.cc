@@ -10,12 +10,15 @@ namespace {
 // How long a worker polls for the next task, and a pusher for a free slot, before sleeping.
 constexpr int32_t kWorkerSpinMicroseconds = 50;
 constexpr int32_t kPusherSpinMicroseconds = 50;
+// Workers polling at once. One finds each task as soon as it is pushed and wakes another when
+// more are waiting; more pollers only crowd the count and the lock that the pusher needs.
+constexpr int32_t kPollingWorkers = 1;
 
 }  // namespace
 
 WorkQueue::WorkQueue(int32_t bound, int32_t workers)
     : bound_(std::max(bound, 0)),
-      available_(0, kWorkerSpinMicroseconds),
+      available_(0, kWorkerSpinMicroseconds, kPollingWorkers),
       slots_(bound_, kPusherSpinMicroseconds) {
   int32_t count = std::max(workers, 1);
   workers_.reserve(count);

@@ -76,10 +76,10 @@ class WorkQueue {
   std::mutex idle_mu_;  // only for sleeping on idle_
   std::condition_variable idle_;
 
-  // Workers poll a short while for the next task before they sleep, and so does a pusher that
-  // finds a bounded queue full: a stream of short tasks then goes from pusher to workers
-  // without a system call per task. An idle queue costs no processor time once the spin
-  // runs out.
+  // A worker polls a short while for the next task before it sleeps (one at a time; it wakes
+  // another when more tasks wait), and so does a pusher that finds a bounded queue full: a
+  // stream of short tasks then goes from pusher to workers without a system call per task.
+  // An idle queue costs no processor time once the spin runs out.
   alignas(64) SpinSemaphore available_;  // one release per pushed task; more when closing
   alignas(64) SpinSemaphore slots_;      // bounded queues: free places for untaken tasks
   std::atomic<int32_t> blocked_pushers_{0};
