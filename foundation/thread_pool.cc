@@ -72,7 +72,7 @@ void ThreadPool::ParallelFor(ParallelTask& task, int32_t start, int32_t nquant, 
   gate_.store(false, std::memory_order_release);
 }
 
-void ThreadPool::RunAsCaller() {
+void ThreadPool::RunAsCaller() noexcept {
   // A loop nested in a body that runs here runs inline with the caller's index, as on the
   // pool's own threads; whatever this thread was before (another pool's worker) comes back.
   const ThreadPool* const outer_pool = current_pool;

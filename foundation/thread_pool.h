@@ -65,8 +65,10 @@ class ThreadPool {
   void RunInline(ParallelTask& task, int32_t start, int32_t nquant) const;
   // Runs chunks of the published loop until none is left.
   void RunClaims(int32_t thread_index);
-  // The caller's chunks of the published loop, as the last worker.
-  void RunAsCaller();
+  // The caller's chunks of the published loop, as the last worker. A body that throws here
+  // ends the program, as it does on the pool's own threads: unwinding would leave the other
+  // workers running a loop whose task is gone.
+  void RunAsCaller() noexcept;
   // Waits until every worker released for the loop has left it.
   void WaitForWorkers();
 
