@@ -67,7 +67,7 @@ TEST(SequenceOutput, RawFramesGoToStepNamesWithTheWritersExtension) {
   ASSERT_EQ(w.names.size(), 2u);
   EXPECT_EQ(w.names[0], "/out/take0099.tga");
   EXPECT_EQ(w.names[1], "/out/take0100.tga");
-  EXPECT_STREQ(w.Path(), "/out/take0100.png") ;
+  EXPECT_STREQ(w.Path(), "/out/take0101.png");
   EXPECT_EQ(w.first_blue[0], 30);
   // Without an alpha request the frame is opaque whatever its fourth bytes say.
   EXPECT_EQ(w.first_alpha[0], 255);
