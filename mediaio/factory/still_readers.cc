@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/error_log.h"
+#include "mediaio/png/png_format.h"
 
 namespace molt {
 namespace {
@@ -23,7 +24,7 @@ const StillEntry kStillReaders[] = {
     {".tga", nullptr}, {".rgb", nullptr}, {".sgi", nullptr}, {".cin", nullptr},
     {".dpx", nullptr}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", nullptr},
     {".psd", nullptr}, {".exr", nullptr}, {".jpg", nullptr}, {".jpeg", nullptr},
-    {".png", nullptr}, {".tif", nullptr}, {".tiff", nullptr},
+    {".png", &ReadPNGImage}, {".tif", nullptr}, {".tiff", nullptr},
 };
 
 // Extensions that name a type by themselves, and the type each gives.

@@ -5,8 +5,15 @@
 
 #include <memory>
 
+#include "mediaio/png/png_format.h"
+
 namespace molt {
 namespace {
+
+template <class Writer>
+BaseMovieOutput* Make() {
+  return new Writer;
+}
 
 struct WriterEntry {
   const char* type;
@@ -18,7 +25,7 @@ struct WriterEntry {
 // none, as a missing library does.
 const WriterEntry kWriters[] = {
     {"bmp", nullptr}, {"sgi", nullptr}, {"tga", nullptr}, {"jpg", nullptr},
-    {"png", nullptr}, {"tif", nullptr}, {"mov", nullptr}, {"avi", nullptr},
+    {"png", &Make<PNGMovieOutput>}, {"tif", nullptr}, {"mov", nullptr}, {"avi", nullptr},
     {"asf", nullptr}, {"3gp", nullptr}, {"mp3", nullptr}, {"mp4", nullptr},
     {"m4v", nullptr}, {"wmv", nullptr}, {"exr", nullptr}, {"cin", nullptr},
     {"dpx", nullptr},

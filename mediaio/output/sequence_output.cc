@@ -9,6 +9,7 @@
 
 #include "foundation/ui_services.h"
 #include "imaging/buffers/buffer_create.h"
+#include "mediaio/common/read_support.h"
 #include "mediaio/output/writer_defaults.h"
 
 namespace molt {
@@ -23,13 +24,6 @@ bool NameWithExtension(const char* name, const char* ext, char* out, size_t capa
                               base.Text(), ext);
   return n >= 0 && static_cast<size_t>(n) < capacity;
 }
-
-struct BufferRelease {
-  void operator()(ImgBuffer* b) const {
-    b->AddRef();
-    b->Release();
-  }
-};
 
 }  // namespace
 
@@ -61,8 +55,8 @@ int32_t ImageSequenceOutput::WriteRGBA32(const uint8_t* pixels) {
   } else if (!NameWithExtension(path, Extension(), name, sizeof name)) {
     return 0;
   }
-  std::unique_ptr<ImgBuffer, BufferRelease> image(NewGeneric24OrEmpty(width, height, nullptr));
-  if (image->HasPixels() == 0) return 0;
+  BufferHold image(NewGeneric24OrEmpty(width, height, nullptr));
+  if (image->GetPixelAccess(nullptr, nullptr, nullptr) == 0) return 0;
   if (alphaFlag) image->SetAlphaMode(1);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   for (int32_t y = 0; y < height; ++y) {
