@@ -1,6 +1,9 @@
 // Reader buffers and failure reports.
 #include "mediaio/common/read_support.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "foundation/display_path.h"
 #include "foundation/error_log.h"
 #include "foundation/string_buf.h"
@@ -28,6 +31,7 @@ void Post(const char* title, const char* text, const char* path) {
   StringBuf line;
   line.Format("%s: %s: %s", title, text, path ? DisplayPath(path).Text() : "");
   PostError(line.Text());
+  if (getenv("MOLT_DEBUG_MEDIA")) fprintf(stderr, "%s\n", line.Text());
 }
 }  // namespace
 

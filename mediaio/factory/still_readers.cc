@@ -10,6 +10,7 @@
 
 #include "foundation/error_log.h"
 #include "mediaio/png/png_format.h"
+#include "mediaio/tiff/tiff_format.h"
 
 namespace molt {
 namespace {
@@ -24,7 +25,7 @@ const StillEntry kStillReaders[] = {
     {".tga", nullptr}, {".rgb", nullptr}, {".sgi", nullptr}, {".cin", nullptr},
     {".dpx", nullptr}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", nullptr},
     {".psd", nullptr}, {".exr", nullptr}, {".jpg", nullptr}, {".jpeg", nullptr},
-    {".png", &ReadPNGImage}, {".tif", nullptr}, {".tiff", nullptr},
+    {".png", &ReadPNGImage}, {".tif", &ReadTIFFImage}, {".tiff", &ReadTIFFImage},
 };
 
 // Extensions that name a type by themselves, and the type each gives.

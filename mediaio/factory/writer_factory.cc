@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "mediaio/png/png_format.h"
+#include "mediaio/tiff/tiff_format.h"
 
 namespace molt {
 namespace {
@@ -25,7 +26,7 @@ struct WriterEntry {
 // none, as a missing library does.
 const WriterEntry kWriters[] = {
     {"bmp", nullptr}, {"sgi", nullptr}, {"tga", nullptr}, {"jpg", nullptr},
-    {"png", &Make<PNGMovieOutput>}, {"tif", nullptr}, {"mov", nullptr}, {"avi", nullptr},
+    {"png", &Make<PNGMovieOutput>}, {"tif", &Make<TIFFMovieOutput>}, {"mov", nullptr}, {"avi", nullptr},
     {"asf", nullptr}, {"3gp", nullptr}, {"mp3", nullptr}, {"mp4", nullptr},
     {"m4v", nullptr}, {"wmv", nullptr}, {"exr", nullptr}, {"cin", nullptr},
     {"dpx", nullptr},
