@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/error_log.h"
+#include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
 #include "mediaio/tiff/tiff_format.h"
 
@@ -24,7 +25,7 @@ struct StillEntry {
 const StillEntry kStillReaders[] = {
     {".tga", nullptr}, {".rgb", nullptr}, {".sgi", nullptr}, {".cin", nullptr},
     {".dpx", nullptr}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", nullptr},
-    {".psd", nullptr}, {".exr", nullptr}, {".jpg", nullptr}, {".jpeg", nullptr},
+    {".psd", nullptr}, {".exr", nullptr}, {".jpg", &ReadJPEGImage}, {".jpeg", &ReadJPEGImage},
     {".png", &ReadPNGImage}, {".tif", &ReadTIFFImage}, {".tiff", &ReadTIFFImage},
 };
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
 #include "mediaio/tiff/tiff_format.h"
 
@@ -25,7 +26,7 @@ struct WriterEntry {
 // framework's) need writers of other subsystems and libraries that are not here; they give
 // none, as a missing library does.
 const WriterEntry kWriters[] = {
-    {"bmp", nullptr}, {"sgi", nullptr}, {"tga", nullptr}, {"jpg", nullptr},
+    {"bmp", nullptr}, {"sgi", nullptr}, {"tga", nullptr}, {"jpg", &Make<JPEGMovieOutput>},
     {"png", &Make<PNGMovieOutput>}, {"tif", &Make<TIFFMovieOutput>}, {"mov", nullptr}, {"avi", nullptr},
     {"asf", nullptr}, {"3gp", nullptr}, {"mp3", nullptr}, {"mp4", nullptr},
     {"m4v", nullptr}, {"wmv", nullptr}, {"exr", nullptr}, {"cin", nullptr},
