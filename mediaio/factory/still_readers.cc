@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/error_log.h"
+#include "mediaio/exr/exr_format.h"
 #include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
 #include "mediaio/tiff/tiff_format.h"
@@ -25,7 +26,7 @@ struct StillEntry {
 const StillEntry kStillReaders[] = {
     {".tga", nullptr}, {".rgb", nullptr}, {".sgi", nullptr}, {".cin", nullptr},
     {".dpx", nullptr}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", nullptr},
-    {".psd", nullptr}, {".exr", nullptr}, {".jpg", &ReadJPEGImage}, {".jpeg", &ReadJPEGImage},
+    {".psd", nullptr}, {".exr", &ReadEXRImage}, {".jpg", &ReadJPEGImage}, {".jpeg", &ReadJPEGImage},
     {".png", &ReadPNGImage}, {".tif", &ReadTIFFImage}, {".tiff", &ReadTIFFImage},
 };
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "mediaio/exr/exr_format.h"
 #include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
 #include "mediaio/tiff/tiff_format.h"
@@ -29,7 +30,7 @@ const WriterEntry kWriters[] = {
     {"bmp", nullptr}, {"sgi", nullptr}, {"tga", nullptr}, {"jpg", &Make<JPEGMovieOutput>},
     {"png", &Make<PNGMovieOutput>}, {"tif", &Make<TIFFMovieOutput>}, {"mov", nullptr}, {"avi", nullptr},
     {"asf", nullptr}, {"3gp", nullptr}, {"mp3", nullptr}, {"mp4", nullptr},
-    {"m4v", nullptr}, {"wmv", nullptr}, {"exr", nullptr}, {"cin", nullptr},
+    {"m4v", nullptr}, {"wmv", nullptr}, {"exr", &Make<EXRMovieOutput>}, {"cin", nullptr},
     {"dpx", nullptr},
 };
 
