@@ -12,6 +12,7 @@
 #include "mediaio/exr/exr_format.h"
 #include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
+#include "mediaio/sgi/sgi_format.h"
 #include "mediaio/tga/targa_format.h"
 #include "mediaio/tiff/tiff_format.h"
 
@@ -25,7 +26,7 @@ struct StillEntry {
 
 // Every type a still can have; ".ari" needs the reader server, which is not here.
 const StillEntry kStillReaders[] = {
-    {".tga", &ReadTargaImage}, {".rgb", nullptr}, {".sgi", nullptr}, {".cin", nullptr},
+    {".tga", &ReadTargaImage}, {".rgb", &ReadSGIImage}, {".sgi", &ReadSGIImage}, {".cin", nullptr},
     {".dpx", nullptr}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", nullptr},
     {".psd", nullptr}, {".exr", &ReadEXRImage}, {".jpg", &ReadJPEGImage}, {".jpeg", &ReadJPEGImage},
     {".png", &ReadPNGImage}, {".tif", &ReadTIFFImage}, {".tiff", &ReadTIFFImage},

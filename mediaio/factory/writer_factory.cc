@@ -8,6 +8,7 @@
 #include "mediaio/exr/exr_format.h"
 #include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
+#include "mediaio/sgi/sgi_format.h"
 #include "mediaio/tga/targa_format.h"
 #include "mediaio/tiff/tiff_format.h"
 
@@ -28,7 +29,7 @@ struct WriterEntry {
 // framework's) need writers of other subsystems and libraries that are not here; they give
 // none, as a missing library does.
 const WriterEntry kWriters[] = {
-    {"bmp", nullptr}, {"sgi", nullptr}, {"tga", &Make<TargaMovieOutput>}, {"jpg", &Make<JPEGMovieOutput>},
+    {"bmp", nullptr}, {"sgi", &Make<SGIMovieOutput>}, {"tga", &Make<TargaMovieOutput>}, {"jpg", &Make<JPEGMovieOutput>},
     {"png", &Make<PNGMovieOutput>}, {"tif", &Make<TIFFMovieOutput>}, {"mov", nullptr}, {"avi", nullptr},
     {"asf", nullptr}, {"3gp", nullptr}, {"mp3", nullptr}, {"mp4", nullptr},
     {"m4v", nullptr}, {"wmv", nullptr}, {"exr", &Make<EXRMovieOutput>}, {"cin", nullptr},
