@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/error_log.h"
+#include "mediaio/dpx/dpx_format.h"
 #include "mediaio/exr/exr_format.h"
 #include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
@@ -27,7 +28,7 @@ struct StillEntry {
 // Every type a still can have; ".ari" needs the reader server, which is not here.
 const StillEntry kStillReaders[] = {
     {".tga", &ReadTargaImage}, {".rgb", &ReadSGIImage}, {".sgi", &ReadSGIImage}, {".cin", nullptr},
-    {".dpx", nullptr}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", nullptr},
+    {".dpx", &ReadDPXImage}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", nullptr},
     {".psd", nullptr}, {".exr", &ReadEXRImage}, {".jpg", &ReadJPEGImage}, {".jpeg", &ReadJPEGImage},
     {".png", &ReadPNGImage}, {".tif", &ReadTIFFImage}, {".tiff", &ReadTIFFImage},
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "mediaio/dpx/dpx_format.h"
 #include "mediaio/exr/exr_format.h"
 #include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
@@ -33,7 +34,7 @@ const WriterEntry kWriters[] = {
     {"png", &Make<PNGMovieOutput>}, {"tif", &Make<TIFFMovieOutput>}, {"mov", nullptr}, {"avi", nullptr},
     {"asf", nullptr}, {"3gp", nullptr}, {"mp3", nullptr}, {"mp4", nullptr},
     {"m4v", nullptr}, {"wmv", nullptr}, {"exr", &Make<EXRMovieOutput>}, {"cin", nullptr},
-    {"dpx", nullptr},
+    {"dpx", &Make<DPXMovieOutput>},
 };
 
 }  // namespace
