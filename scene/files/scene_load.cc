@@ -2,6 +2,7 @@
 // the file-reference check and the completion (messages, counters, rebuilt caches).
 #include "scene/files/scene_load.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/display_path.h"
@@ -69,10 +70,32 @@ void WarnLaterRelease(int32_t code) {
   Ui().ShowMessage(text.Text(), kTitle, kMbOk | kMbIconWarning);
 }
 
-void ReportUnreadable(const char* path) {
+// The shape every scene has, whatever its release: a root of at least the ten oldest node
+// kinds, each a table (the per-shot, per-spline and per-curve rows of kinds 7, 9 and 13
+// excepted), whose rows are tables. A tree of another shape is a foreign or damaged file.
+constexpr int32_t kOldestRootSlots = 10;
+constexpr int32_t kKnownKinds = 16;
+
+const char* SceneShapeError(const NodeTab& root) {
+  if (root.Count() < kOldestRootSlots) return "the file holds no scene";
+  for (int32_t kind = 0; kind < std::min(root.Count(), kKnownKinds); ++kind) {
+    const NodeHdr* slot = root.Slots()[kind];
+    if (!slot || slot->Type() != DT_NOD || dynamic_cast<const NodeTab*>(slot) == nullptr)
+      return "the file holds no scene";
+    if (kind == SCENE || kind == 7 || kind == SPLINK || kind == 13) continue;
+    const auto* rows = static_cast<const NodeTab*>(slot);
+    for (int32_t r = 0; r < rows->Count(); ++r) {
+      const NodeHdr* row = rows->Slots()[r];
+      if (!row || row->Type() != DT_NOD || dynamic_cast<const NodeTab*>(row) == nullptr)
+        return "an item of the scene is damaged";
+    }
+  }
+  return nullptr;
+}
+
+void ReportUnreadable(const char* path, const char* reason) {
   StringBuf text;
-  text.Format("The scene file %s could not be read: %s", DisplayPath(path).Text(),
-              TreeFileErrorText());
+  text.Format("The scene file %s could not be read: %s", DisplayPath(path).Text(), reason);
   PostError(text.Text());
   Ui().ShowMessage(text.Text(), kTitle, kMbOk | kMbIconWarning);
 }
@@ -116,7 +139,12 @@ int LoadScene(SceneDocument& doc, const char* path, int keep_windows) {
   (void)keep_windows;  // the floating windows belong to the shell, which closes them itself
   NodeTab* tree = path && *path ? ReadTreeFile(path) : nullptr;
   if (!tree) {
-    ReportUnreadable(path ? path : "");
+    ReportUnreadable(path ? path : "", TreeFileErrorText());
+    return kLoadFailed;
+  }
+  if (const char* error = SceneShapeError(*tree)) {
+    delete tree;
+    ReportUnreadable(path, error);
     return kLoadFailed;
   }
   Install(doc, tree, path);
