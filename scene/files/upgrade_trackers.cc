@@ -12,7 +12,8 @@
 namespace molt {
 namespace {
 
-constexpr int32_t kNoColor = 8487555;  // 0x818283: no colour chosen
+constexpr int32_t kNoColor = 8487555;   // 0x818283: no colour chosen
+constexpr int32_t kLastCountStep = 84;  // the highest "count <= N" of the steps below
 
 // The planar reference frame at frame 0: forward, the last corner key at or before 0, else the
 // first after it; backward, the first key at or after 0. -1 without keys.
@@ -46,7 +47,7 @@ class TrackerSteps {
 
  private:
   int32_t Count() const { return ItemSlots(s_, TRACKER, t_); }
-  bool Upto(int32_t slots) const { return Count() <= slots; }
+  bool Upto(int32_t slots) const { return !current_ && Count() <= slots; }
   void Int(int32_t a, int32_t v) { PutInt(s_, v, TRACKER, t_, a); }
   void Double(int32_t a, double v) { PutDouble(s_, v, TRACKER, t_, a); }
   int32_t ReadInt(int32_t a, int32_t fallback = 0) const {
@@ -67,6 +68,7 @@ class TrackerSteps {
   SceneStore& s_;
   int32_t t_;
   int32_t count_ = 0;
+  bool current_ = false;  // the table has every slot the count steps add
 };
 
 // Values older releases stored in other forms.
@@ -196,6 +198,8 @@ void TrackerSteps::Late() {
 
 int32_t TrackerSteps::Run() {
   OldForms();
+  // A tracker of the current layout skips the steps that only test the slot count.
+  current_ = Count() > kLastCountStep;
   Early();
   Planar();
   Late();
