@@ -14,10 +14,12 @@
 #include "scene/files/save_prompt.h"
 #include "scene/files/scene_release.h"
 #include "scene/files/scene_upgrade.h"
+#include "scene/files/ui_state.h"
 #include "scene/scene_attr_numbers.h"
 #include "scene/store_check.h"
 #include "scene/store_values.h"
 #include "scene/tree_file.h"
+#include "shell/vu_cache.h"
 
 namespace molt {
 namespace {
@@ -172,6 +174,8 @@ int LoadScene(SceneDocument& doc, const char* path, int keep_windows) {
   last_loaded.release = context.release;
   last_loaded.scene_id = SafeStoreId(doc, 0, SCENE, kSceneUidAttr);
   doc.set_load_stamp(ReadPerformanceCounter());
+  // The window and tool state the scene carries.
+  if (ProgramVuCaches().Load(doc, &doc.prefs(), false)) LoadUiState(doc);
   doc.trackers().RebuildCache();
   doc.SyncActiveObject();
   doc.SetChanges(0);

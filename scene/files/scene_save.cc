@@ -10,6 +10,7 @@
 #include "scene/files/scene_paths.h"
 #include "scene/files/scene_release.h"
 #include "scene/files/scene_versions.h"
+#include "scene/files/ui_state.h"
 #include "scene/pref_numbers.h"
 #include "scene/scene_attr_numbers.h"
 #include "scene/shot_attr_numbers.h"
@@ -89,6 +90,7 @@ void StoreSaveState(SceneDocument& doc) {
   SetStoreInt(doc, doc.current_frame(), SCENE, kSceneCurrentFrameAttr);
   SetStoreId(doc, LastUniqueId(), SCENE, kSceneLastIdAttr);
   SetStoreText(doc, doc.scene_path().Text(), SCENE, kScenePathAttr);
+  SaveUiState(doc);
   ProgramVuCaches().Save(doc, &doc.prefs(), 0);
 }
 

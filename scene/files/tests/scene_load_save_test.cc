@@ -5,15 +5,18 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/listener_hooks.h"
 #include "scene/files/save_prompt.h"
 #include "scene/files/scene_load.h"
 #include "scene/files/scene_paths.h"
 #include "scene/files/scene_release.h"
 #include "scene/files/scene_save.h"
 #include "scene/files/tests/files_fixture.h"
+#include "scene/files/ui_state.h"
 #include "scene/scene_attr_numbers.h"
 #include "scene/tests/tree_compare.h"
 #include "scene/tree_file.h"
+#include "shell/vu_cache.h"
 #include "tracking/tracker_attrs.h"
 
 namespace molt {
@@ -217,6 +220,33 @@ TEST_F(LoadSaveTest, LaterReleaseIsWarnedAboutAndKeepsItsNumber) {
                             "File is from a later version(2305) than your Moltrave 2304,  "
                             "success questionable."}));
   EXPECT_DOUBLE_EQ(SafeStoreDouble(other, 0, SCENE, SCENE_VERSION), 2023.05);
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+TEST_F(LoadSaveTest, ToolStateTravelsWithTheSceneAndStartsNothing) {
+  SetStoreInt(doc_->prefs(), 3, kPrefVuCacheMode);  // always load the scene's window settings
+  doc_->display().tool_type = 3;
+  doc_->display().view_flags |= 0x2;
+  // The assistant was shown when the scene was saved.
+  InstallListenerHooks(nullptr, [] { return int32_t{1}; });
+  TheAssistantPlacement() = AssistantPlacement{10, 20, 300, 400, 0};
+  doc_->set_scene_path(InFolder("ui.mtz").c_str());
+  ASSERT_TRUE(SaveScene(*doc_, kSaveNormal));
+  InstallListenerHooks(nullptr, nullptr);
+  TheAssistantPlacement() = AssistantPlacement{};
+  doc_->display().tool_type = 0;
+  doc_->display().view_flags &= ~0x2;
+  ProgramVuCaches().Clear();
+  ASSERT_EQ(LoadScene(*doc_, InFolder("ui.mtz").c_str(), 0), kLoaded);
+  EXPECT_EQ(doc_->display().tool_type, 3);
+  EXPECT_EQ(doc_->display().view_flags & 0x2, 0);  // that bit never comes from the file
+  EXPECT_EQ(TheAssistantPlacement().left, 10);
+  EXPECT_EQ(TheAssistantPlacement().state, 0);  // recorded, and no program was started
 }
 
 }  // namespace
