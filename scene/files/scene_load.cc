@@ -15,6 +15,7 @@
 #include "scene/files/scene_release.h"
 #include "scene/files/scene_upgrade.h"
 #include "scene/files/ui_state.h"
+#include "scene/files/uv_update.h"
 #include "scene/scene_attr_numbers.h"
 #include "scene/store_check.h"
 #include "scene/store_values.h"
@@ -165,6 +166,7 @@ int LoadScene(SceneDocument& doc, const char* path, int keep_windows) {
   upgrades += UpgradeSceneItems(doc, context);
   int32_t missing = 0;
   CheckFileReferences(doc, &missing);
+  if (context.release < kUvScaleRelease - 1e-9) UpgradeUvCoordinates(doc);
   // New ids must stay above every id of the scene, whatever clock wrote them.
   RaiseLastUniqueId(SafeStoreId(doc, 0, SCENE, kSceneLastIdAttr));
   RaiseLastUniqueId(LargestIdInScene(doc));

@@ -2,6 +2,8 @@
 // those releases wrote, load with every missing attribute filled in.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "graph/key_channels.h"
 #include "scene/files/scene_load.h"
 #include "scene/files/scene_release.h"
@@ -73,9 +75,12 @@ TEST_F(UpgradeTest, SceneOfThirteenSlotsIsTakenAsRelease2004) {
   GetStoreText(loaded_, &view, SCENE, SCENE_LIVEVIEW);
   EXPECT_FALSE(view.Empty());
   // The completion message names the file's release code; it goes to a box or to the log.
-  const auto messages = Messages();
-  for (const auto& m : messages)
-    EXPECT_EQ(m.rfind("File version updated from Moltrave 400 to 2304, please re-save.", 0), 0u);
+  // No shot's earlier size is known, so the image coordinates stay as they are.
+  for (const auto& m : Messages())
+    EXPECT_TRUE(
+        m.rfind("File version updated from Moltrave 400 to 2304, please re-save.", 0) == 0 ||
+        m.rfind("There are 1 of 1 shots where the shot's prior resolution cannot be", 0) == 0)
+        << m;
   EXPECT_EQ(loaded_.Undos().Count(), 0);
   EXPECT_EQ(loaded_.SuppressCount(), 0);
 }
@@ -118,6 +123,32 @@ TEST_F(UpgradeTest, ShotFrameCountAndSplineNames) {
   StringBuf name;
   GetStoreText(loaded_, &name, SPLINE, 1, SPLINE_NAME);
   EXPECT_STREQ(name.Text(), "Spline2");
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+TEST_F(UpgradeTest, ImageCoordinatesOfOlderScenesTakeTheNewPixelScale) {
+  SetStoreInt(*doc_, 1920, SHOT, 0, 139);
+  SetStoreInt(*doc_, 1080, SHOT, 0, 140);
+  const int32_t key[3] = {0, 0, 0};
+  doc_->Set(DT_TRACKERKEY, key, 12, TRACKER, 0, TRACKER_KEY, 0);
+  const float uv[2] = {0.5f, -0.25f};
+  doc_->Set(DT_TRACKERKEY, key, 12, TRACKER, 0, TRACKER_KEY, 1);
+  int32_t raw[3] = {1, 0, 0};
+  std::memcpy(&raw[1], uv, 8);
+  doc_->Set(DT_TRACKERKEY, raw, 12, TRACKER, 0, TRACKER_KEY, 1);
+  SetStoreDouble(*doc_, 2022.12, SCENE, SCENE_VERSION);
+  Load();
+  loaded_.Get(DT_TRACKERKEY, raw, 12, TRACKER, 0, TRACKER_KEY, 1);
+  float out[2];
+  std::memcpy(out, &raw[1], 8);
+  EXPECT_FLOAT_EQ(out[0], static_cast<float>(0.5 * 1919 / 1920));
+  EXPECT_FLOAT_EQ(out[1], static_cast<float>(-0.25 * 1079 / 1080));
+  EXPECT_DOUBLE_EQ(SafeStoreDouble(loaded_, 0, SCENE, SCENE_VERSION), kSceneRelease);
 }
 
 }  // namespace
