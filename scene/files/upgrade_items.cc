@@ -3,6 +3,7 @@
 #include "hierarchy/geoh_attrs.h"
 #include "scene/document/scene_document.h"
 #include "scene/files/scene_upgrade.h"
+#include "scene/files/upgrade_prep.h"
 #include "scene/files/upgrade_steps.h"
 #include "scene/item_attr_numbers.h"
 
@@ -176,6 +177,7 @@ int32_t UpgradeSmallItems(SceneDocument& doc, const UpgradeContext& context) {
     if (r.Upto(2)) r.Id(kExtraUidAttr);
   });
   count += ForEachRow(doc, SPLINE, SplineSteps);
+  count += UpgradePrepsets(doc, context.code);
   count += ForEachRow(doc, kFlex, [](Row& r) {
     if (r.Upto(13)) r.Double(13, 0.0);
     if (r.Upto(15)) r.Int(14, 1), r.Int(15, 1);

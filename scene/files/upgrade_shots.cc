@@ -5,24 +5,30 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ui_services.h"
 #include "imaging/shot_defaults.h"
+#include "lens/lens_params.h"
 #include "preprocess/prep_defaults.h"
 #include "scene/document/scene_document.h"
 #include "scene/files/scene_release.h"
 #include "scene/files/scene_upgrade.h"
+#include "scene/files/upgrade_prep.h"
 #include "scene/files/upgrade_steps.h"
 #include "scene/shot_attr_numbers.h"
+#include "tracking/config_store.h"
 
 namespace molt {
 namespace {
 
 constexpr int32_t kShotSlotsNow = 288;
 constexpr int32_t kArealMapSize = 1572;
+constexpr int32_t kPreApplyChangedIn = 1604;
+constexpr int32_t kLensKindAttr = 120, kLensParamsAttr = 160;
 constexpr int32_t kStereoSameIdBefore = 201212;  // release 2012.11 and before
 
 class ShotSteps {
  public:
-  ShotSteps(SceneDocument& doc, int32_t i) : doc_(doc), s_(doc), i_(i) {}
+  ShotSteps(SceneDocument& doc, int32_t i, int32_t code) : doc_(doc), s_(doc), i_(i), code_(code) {}
   int32_t Run();
 
  private:
@@ -44,11 +50,13 @@ class ShotSteps {
   }
   void Early();
   void Middle();
+  void BlipParams();
   void Late();
 
   SceneDocument& doc_;
   SceneStore& s_;
   int32_t i_;
+  int32_t code_;
   int32_t count_ = 0;
 };
 
@@ -136,6 +144,13 @@ void ShotSteps::Middle() {
   if (Upto(115)) Int(115, 4), ++count_;
   if (Upto(116)) Int(116, 0), ++count_;
   if (Upto(118)) Double(117, 0.0), Int(118, 0), ++count_;
+  if (ReadInt(SHOT_PREAPPLY) != 0 && code_ < kPreApplyChangedIn)
+    Ui().ShowMessage(
+        "MANUAL CHANGES REQUIRED! On the Image Preprocessor's Output tab, enable Resampling and "
+        "set "
+        "the size and aspect to the ORIGINAL distorted shot's--the desired output's. On the Shot "
+        "Settings panel, set the aspect ratio to the undistorted shot's--the input's.",
+        "Moltrave", kMbOk | kMbIconInformation);
 }
 
 void ShotSteps::Late() {
@@ -144,6 +159,7 @@ void ShotSteps::Late() {
   if (Upto(122)) Int(122, 1), ++count_;
   if (Upto(123)) Text(123, ""), ++count_;
   if (Upto(125)) Keyed(124, 1, 0, 0, 1), Keyed(125, 1, 0, 0, 1), ++count_;
+  if (code_ <= 1903) count_ += RootEccentricityKeys(s_, SHOT, i_);
   if (Upto(127)) Text(126, ""), Text(127, ""), ++count_;
   if (Upto(134)) {
     Text(128, "");
@@ -160,13 +176,55 @@ void ShotSteps::Late() {
     ++count_;
   }
   if (Upto(140)) Int(139, 0), Int(140, 0), ++count_;
-  if (Upto(141)) {
-    CreateColorCurves(s_, SHOT, i_);
-    Int(141, 0);
-    for (int c = 0; c < 5; ++c) ResetColorCurveChannel(s_, SHOT, i_, c);
+  count_ += UpgradeColorCurves(s_, SHOT, i_);
+  if (code_ < 2201) DropLevelsUnderColorPreset(s_, SHOT, i_);
+  if (s_.GetSafeType(SHOT, i_, SHOT_PREBLUR) == DT_DBL)
+    ConvertPrepParamsToKeys(s_, SHOT, i_, false);
+  if (s_.GetSafeCount(SHOT, i_) < kShotSlotsNow) s_.PutNode(nullptr, SHOT, i_, kShotSlotsNow - 1);
+  const auto lens = static_cast<uint32_t>(SafeStoreInt(s_, 1, SHOT, i_, kLensKindAttr));
+  if (ResetLensParams(s_, lens, SHOT, i_, kLensParamsAttr, kLensResetChanged) != 0) ++count_;
+  count_ += UpgradePreprocessorKeys(s_, SHOT, i_);
+  BlipParams();
+}
+
+void ShotSteps::BlipParams() {
+  if (s_.GetSafeType(SHOT, i_, SHOT_BLIPAR) != DT_NOD) return;
+  const int32_t slots = s_.GetCount(SHOT, i_, SHOT_BLIPAR);
+  auto clear = [&](int32_t slot, int32_t type) {
+    const int32_t have = s_.GetSafeType(SHOT, i_, SHOT_BLIPAR, slot);
+    if (have != DT_NUL && have != type) s_.PutNode(nullptr, SHOT, i_, SHOT_BLIPAR, slot);
+  };
+  auto put_int = [&](int32_t slot, int32_t v) {
+    clear(slot, DT_INT);
+    SetStoreInt(s_, v, SHOT, i_, SHOT_BLIPAR, slot);
+  };
+  auto put_double = [&](int32_t slot, double v) {
+    clear(slot, DT_DBL);
+    SetStoreDouble(s_, v, SHOT, i_, SHOT_BLIPAR, slot);
+  };
+  if (slots <= 9) {
+    const int32_t set = ConfigStore::GetInt(FourCC("glob"), FourCC("dcor"));
+    const auto constant = [&](int32_t code, double fallback) {
+      return ConfigStore::Has(set, code) ? ConfigStore::GetDouble(set, code) : fallback;
+    };
+    put_double(SHOT_BLIPAR_SMLDENS, constant(FourCC("sdns"), 0.002));
+    put_double(SHOT_BLIPAR_BIGDENS, constant(FourCC("bdns"), 0.001));
     ++count_;
   }
-  if (s_.GetSafeCount(SHOT, i_) < kShotSlotsNow) s_.PutNode(nullptr, SHOT, i_, kShotSlotsNow - 1);
+  if (slots <= 20) {
+    put_int(10, 7);
+    put_double(11, 0.024414807580797754);
+    put_double(12, 0.2);
+    put_int(13, 12);
+    put_int(14, 18);
+    put_int(15, 4);
+    put_int(16, 3);
+    put_int(17, 10);
+    put_double(18, 33.75);
+    put_double(19, 45.0);
+    put_double(20, 0.24414807580797754);
+    ++count_;
+  }
 }
 
 int32_t ShotSteps::Run() {
@@ -197,7 +255,7 @@ int32_t SplitStereoIds(SceneDocument& doc) {
 int32_t UpgradeShots(SceneDocument& doc, const UpgradeContext& context) {
   int32_t count = 0;
   for (int32_t i = 0; i < RowCount(doc, SHOT); ++i)
-    if (doc.GetSafeType(SHOT, i) == DT_NOD) count += ShotSteps(doc, i).Run();
+    if (doc.GetSafeType(SHOT, i) == DT_NOD) count += ShotSteps(doc, i, context.code).Run();
   if (context.release <= 2012.11 + 1e-9) count += SplitStereoIds(doc);
   return count;
 }

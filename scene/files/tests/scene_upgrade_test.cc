@@ -28,13 +28,15 @@ class UpgradeTest : public FilesTest {
     doc_->SuppressUndo();
   }
   // Cuts a table back to `slots` slots.
-  void Cut(int slots, int a0, int a1 = -1) {
-    const int32_t n = a1 < 0 ? doc_->GetCount(a0) : doc_->GetCount(a0, a1);
+  void Cut(int slots, int a0, int a1 = -1, int a2 = -1) {
+    const int32_t n = a1 < 0 ? doc_->GetCount(a0) : doc_->GetCount(a0, a1, a2);
     if (n <= slots) return;
     if (a1 < 0)
       doc_->Delete(n - slots, a0, slots);
-    else
+    else if (a2 < 0)
       doc_->Delete(n - slots, a0, a1, slots);
+    else
+      doc_->Delete(n - slots, a0, a1, a2, slots);
   }
   // Writes the cut tree and loads it into `loaded`.
   void Load() {
@@ -149,6 +151,27 @@ TEST_F(UpgradeTest, ImageCoordinatesOfOlderScenesTakeTheNewPixelScale) {
   EXPECT_FLOAT_EQ(out[0], static_cast<float>(0.5 * 1919 / 1920));
   EXPECT_FLOAT_EQ(out[1], static_cast<float>(-0.25 * 1079 / 1080));
   EXPECT_DOUBLE_EQ(SafeStoreDouble(loaded_, 0, SCENE, SCENE_VERSION), kSceneRelease);
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+TEST_F(UpgradeTest, EccentricityKeysAndBlipParametersOfOlderReleases) {
+  SetStoreDouble(*doc_, 2019.03, SCENE, SCENE_VERSION);
+  NewStoreList(*doc_, DT_GENKEY, ChannelDefault(1), SHOT, 0, kShotEccentricityAttr);
+  const GenKey keys[] = {{{-4.0, 0, 0}, 0, 1}, {{1.0, 0, 0}, 5, 1}};
+  for (int i = 0; i < 2; ++i)
+    doc_->Set(DT_GENKEY, &keys[i], sizeof(GenKey), SHOT, 0, kShotEccentricityAttr, i);
+  Cut(9, SHOT, 0, SHOT_BLIPAR);
+  Load();
+  EXPECT_DOUBLE_EQ(Key(SHOT, 0, kShotEccentricityAttr, 0).v[0], 2.0);
+  EXPECT_DOUBLE_EQ(Key(SHOT, 0, kShotEccentricityAttr, 1).v[0], 1.0);
+  EXPECT_EQ(loaded_.GetCount(SHOT, 0, SHOT_BLIPAR), 21);
+  EXPECT_DOUBLE_EQ(SafeStoreDouble(loaded_, 0, SHOT, 0, SHOT_BLIPAR, SHOT_BLIPAR_SMLDENS), 0.002);
+  EXPECT_EQ(SafeStoreInt(loaded_, 0, SHOT, 0, SHOT_BLIPAR, 10), 7);
 }
 
 }  // namespace
