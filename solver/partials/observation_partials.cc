@@ -1,5 +1,6 @@
 #include "solver/partials/observation_partials.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -198,9 +199,9 @@ bool PredictObservation(const BundleState& st, int32_t o, int32_t f, const Crank
   return true;
 }
 
-int32_t ObservationPartials(BundleState& st, int32_t o, int32_t f, const CrankTrk& t,
-                            PartialsWorkspace& scratch, PartialsWorkspace* acc) {
-  if (t.column < 0 || !t.solved || t.dropped || !t.WeightedAt(f)) return 0;
+bool BuildObservation(BundleState& st, int32_t o, int32_t f, const CrankTrk& t,
+                      PartialsWorkspace& scratch, ObservationJacobian& jac) {
+  if (t.column < 0 || !t.solved || t.dropped || !t.WeightedAt(f)) return false;
   Crank& crank = st.crank;
   const CrankObj& obj = crank.Obj(o);
   const CrankLens& lens = *obj.lens;
@@ -215,18 +216,21 @@ int32_t ObservationPartials(BundleState& st, int32_t o, int32_t f, const CrankTr
   const double xu = g.q[0] * w, yu = g.q[1] * w;
   const Projector pr{w, xu * w, yu * w};
 
-  Observation ob;
+  Observation& ob = jac.ob;
+  ob = Observation();
   ob.block = lo.block[f];
   ob.pointColumn = t.column;
   pr.Columns(g.KR, ob.point, 3, 0, 0);
 
   const int32_t bits = HardBits(crank, obj, f);
   const int32_t pose_n = obj.tripod ? 3 : 6;
-  double objPart[12] = {};
+  double* objPart = jac.objPart;
+  std::fill(objPart, objPart + 12, 0.0);
   pr.Columns(g.Krot, objPart, pose_n, 0, bits >> 3);
   if (pose_n == 6) pr.Columns(g.Kpos, objPart, pose_n, 3, bits & 7);
 
-  double camPart[12] = {};
+  double* camPart = jac.camPart;
+  std::fill(camPart, camPart + 12, 0.0);
   int32_t cam_n = 0, cam_offset = -1, cam_index = -1;
   if (g.camera_part) {
     const CrankObj& cam = *lens.cameraObj;
@@ -257,12 +261,15 @@ int32_t ObservationPartials(BundleState& st, int32_t o, int32_t f, const CrankTr
   Finish(ob.point, 3, res.M, sx, sy, true);
   Finish(objPart, pose_n, res.M, sx, sy, true);
   if (cam_n) Finish(camPart, cam_n, res.M, sx, sy, true);
-  double fovPart[2] = {res.frame_fov[0] * sx, res.frame_fov[1] * sy};
+  double* fovPart = jac.fovPart;
+  fovPart[0] = res.frame_fov[0] * sx;
+  fovPart[1] = res.frame_fov[1] * sy;
   if (gcount > 0) Finish(scratch.lensCols.data, gcount, res.M, sx, sy, false);
 
   // The object's pose; its position moves to the global columns on frames of a shared position.
   const int32_t shared = lo.shared_column.empty() ? -1 : lo.shared_column[f];
-  double objRot[6], objPos[6];
+  double* objRot = jac.objRot;
+  double* objPos = jac.objPos;
   if (shared >= 0 && pose_n == 6) {
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 3; ++c) {
@@ -274,7 +281,8 @@ int32_t ObservationPartials(BundleState& st, int32_t o, int32_t f, const CrankTr
   } else {
     ob.blockParts[ob.blockPartCount++] = {objPart, pose_n, lo.offset[f]};
   }
-  double camRot[6], camPos[6];
+  double* camRot = jac.camRot;
+  double* camPos = jac.camPos;
   if (cam_n) {
     const LayoutObject& lc = crank.bundleProblem.objects[cam_index];
     const int32_t cshared = lc.shared_column.empty() ? -1 : lc.shared_column[f];
@@ -297,7 +305,14 @@ int32_t ObservationPartials(BundleState& st, int32_t o, int32_t f, const CrankTr
   if (gcount > 0) {
     ob.globalParts[ob.globalPartCount++] = {scratch.lensCols.data, gcount, ll.first_global};
   }
-  AccumulateObservation(st, ob, acc);
+  return true;
+}
+
+int32_t ObservationPartials(BundleState& st, int32_t o, int32_t f, const CrankTrk& t,
+                            PartialsWorkspace& scratch, PartialsWorkspace* acc) {
+  ObservationJacobian jac;
+  if (!BuildObservation(st, o, f, t, scratch, jac)) return 0;
+  AccumulateObservation(st, jac.ob, acc);
   return 1;
 }
 

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "solver/partials/accumulate.h"
+
 namespace molt {
 
 struct BundleState;
@@ -22,6 +24,21 @@ class CrankTrk;
 // d(R v)/d(rotation step) for the object's rotation at frame f, R v = u given: the 3x3 with
 // rows (0, u2, -u1), (-u2, 0, u0), (u1, -u0, 0).
 void RotationPartials(const double u[3], double out[3][3]);
+
+// One observation's weighted Jacobian and residual; ob's parts point into the arrays here, so
+// the record is filled in place and never copied.
+struct ObservationJacobian {
+  ObservationJacobian() = default;
+  ObservationJacobian(const ObservationJacobian&) = delete;
+  ObservationJacobian& operator=(const ObservationJacobian&) = delete;
+  Observation ob;
+  double objPart[12], camPart[12], objRot[6], objPos[6], camRot[6], camPos[6], fovPart[2];
+};
+
+// Fills jac for tracker t of object o at solver frame f; false when the observation is skipped
+// (no solved point, or no weight at f). The lens-column part is the scratch's lensCols.
+bool BuildObservation(BundleState& st, int32_t o, int32_t f, const CrankTrk& t,
+                      PartialsWorkspace& scratch, ObservationJacobian& jac);
 
 // The observation of tracker t of object o at solver frame f. lens_scratch is the worker's
 // lens-column scratch (2 x the lens's global count); acc the worker's accumulators, null for
