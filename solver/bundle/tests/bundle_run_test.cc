@@ -28,6 +28,10 @@ TEST_F(BundleRunTest, ConvergesToTheTruth) {
   for (int32_t i = 0; i < spec.frames; ++i) EXPECT_TRUE(c.Obj(0).camValid[i]);
   EXPECT_LT(WorstCameraError(), 0.05);
   EXPECT_LT(WorstPointError(), 0.3);
+  // The points locked to the truth stay there (their rows only yield to the noise).
+  for (int k = 0; k < spec.lockedPoints; ++k)
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(c.Obj(0).trk[k]->position(i), c.Obj(0).trk[k]->lockPosition(i), 0.05);
   EXPECT_TRUE(Checks().empty());
 }
 
