@@ -27,7 +27,9 @@ constexpr double kSlowSolveLimit = 2147483648.0;
 
 void Zero(Matrix& m) { std::fill(m.data, m.data + m.m * m.n, 0.0); }
 
-void Assemble(BundleState& st) {
+}  // namespace
+
+void AssembleNormalEquations(BundleState& st) {
   Zero(st.matD);
   Zero(st.rhs);
   std::fill(st.pattern.begin(), st.pattern.end(), 128);
@@ -38,6 +40,8 @@ void Assemble(BundleState& st) {
   SoftLockTerms(st, nullptr, nullptr);
   DistanceTerms(st, nullptr, nullptr);
 }
+
+namespace {
 
 void AddLambda(BundleState& st) {
   const double lambda = st.crank.lambda;
@@ -159,7 +163,7 @@ int BundleIterate(BundleState& st, double& step) {
   bool give_up = false;
   double a = 0;
   for (;;) {
-    Assemble(st);
+    AssembleNormalEquations(st);
     ReduceBundle(st);
     bool solved = false, tried_fast = false;
     if (!c.safer) {
@@ -178,7 +182,7 @@ int BundleIterate(BundleState& st, double& step) {
       // A fast solve that broke down has factored matD in place (or damped it): the slow
       // solve gets the undamped equations again.
       if (tried_fast) {
-        Assemble(st);
+        AssembleNormalEquations(st);
         ReduceBundle(st);
       }
       const int s = SlowSolve(st);

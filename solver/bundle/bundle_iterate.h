@@ -20,7 +20,11 @@ inline constexpr int kIterateFinished = 1;
 // iteration stopped (cancelled, or trouble the solve's mode lets pass).
 int BundleIterate(BundleState& st, double& step);
 
-// Adds `scale` x (y, x) of the current solution vectors to the records: tracker points, lens
+// Zeroes and fills the normal equations at the current solution: the observation partials,
+// the constraint rows, soft locks and distance terms (the block pattern reset to 128).
+void AssembleNormalEquations(BundleState& st);
+
+// Adds the (already scaled) solution vectors y and x to the records: tracker points, lens
 // values, per-frame fields of view, shared positions, poses.
 void ApplyBundleUpdate(BundleState& st);
 
