@@ -73,7 +73,12 @@ double MeasureBundleError(BundleState& st, bool weighted) {
     st.weightSums[o].assign(obj.trk.size(), 0.0);
     if (!lo.active) continue;
     const CrankLens& lens = *obj.lens;
-    const double e = weighted ? lo.error_weight : 1.0;
+    // The weighted form judges the steps of the iteration, so it weighs every row as the
+    // normal equations do: an observation's x row by its weight times the aspect, its y row by
+    // its weight, beside the constraint, lock and distance rows. (An object's error weight here
+    // would make the constraint rows count far more in the judge than in the step: near the
+    // optimum every full step would be judged worse.)
+    const double e = weighted ? lens.aspect : 1.0;
     const double k = 1 / (lens.aspect * lens.aspect);
     std::fill(used.begin(), used.end(), 0);
     FnFrames task(st, o, e, k, tables, used);

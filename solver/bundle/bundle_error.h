@@ -3,9 +3,9 @@
 //
 // Leaves each tracker's RMS error (half image widths, CrankTrk::error) and weight sum
 // (BundleState::weightSums) and each object's error in horizontal pixels (CrankObj::rmsError)
-// on the records. The weighted form, which steers the iteration, scales each object by its
-// error weight and adds the errors of the constraint rows, soft locks and distance terms; the
-// unweighted form measures the trackers alone.
+// on the records. The weighted form, which steers the iteration, is the cost the normal
+// equations minimise (observation rows weighted as the partials weigh them, and the constraint
+// rows, soft locks and distance terms); the unweighted form measures the trackers alone.
 #pragma once
 
 namespace molt {

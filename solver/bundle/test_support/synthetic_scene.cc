@@ -81,6 +81,7 @@ SyntheticTruth FillSyntheticCrank(Crank& crank, const SyntheticSpec& spec) {
   lens.focalScale = spec.focal;
   std::fill(lens.focal.begin(), lens.focal.end(), 1.0);
   lens.lens.k2 = spec.k2;
+  if (spec.knownLens) lens.lensMode = kLensKnown;
   cam.worldSize = spec.worldSize;
   cam.weight = 1;
   for (int32_t i = 0; i < cam.nframe; ++i) {

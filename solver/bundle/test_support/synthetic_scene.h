@@ -27,6 +27,7 @@ struct SyntheticSpec {
   double focal = 1.5;          // field-of-view factor 1 / tan(fov / 2)
   double worldSize = 10;
   double k2 = 0;               // classic quadratic distortion of the truth
+  bool knownLens = false;      // the field of view is given (else the scene's lens mode holds)
   // Start perturbation: positions and points in world units, rotations in radians.
   double posJitter = 0.05;
   double rotJitter = 0.005;
