@@ -10,9 +10,11 @@
 //
 // Args: frames, points, threads (1: no pool and one Ceres thread; 8: a pool of 8 workers and
 // 8 Ceres threads), peer (0 ours, 1 Ceres). Counters: iterations and the final RMS error in
-// horizontal pixels, measured the same way for both. Run each peer in its own process
+// horizontal pixels, measured the same way for both (use --benchmark_format=json for every
+// digit). Run each peer in its own process
 // (--benchmark_filter=.../0$ or /1$) and interleave repetitions.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <ceres/ceres.h>
 #include <ceres/rotation.h>
 
@@ -30,12 +32,18 @@
 namespace molt {
 namespace {
 
-// CHOLMOD under Ceres calls OpenBLAS, whose own threads would come on top of the thread count
-// compared; they are held to one.
-extern "C" void openblas_set_num_threads(int threads) __attribute__((weak));
+// CHOLMOD under Ceres calls OpenBLAS and OpenMP, whose own threads would come on top of the
+// thread count compared; they are held to one (looked up at run time: both come in through
+// Ceres).
+void HoldBlasToOneThread() {
+  using SetThreads = void (*)(int);
+  for (const char* name : {"openblas_set_num_threads", "omp_set_num_threads"}) {
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, name))) set(1);
+  }
+}
 
 void UsePool(int threads) {
-  if (openblas_set_num_threads) openblas_set_num_threads(1);
+  HoldBlasToOneThread();
   static std::map<int, std::unique_ptr<ThreadPool>> pools;
   if (threads <= 1) {
     SetThreadPool(nullptr);
@@ -123,8 +131,10 @@ int SolveWithCeres(Crank& c, int threads) {
   options.linear_solver_type = ceres::SPARSE_SCHUR;
   options.num_threads = threads;
   options.max_num_iterations = 200;
-  // Converged as ours is: a relative change of the cost below 1e-6 ends the run.
-  options.function_tolerance = 1e-6;
+  // Run to convergence: ours stops when a step changes the error by less than 1e-6 relative,
+  // which leaves the error within rounding of the optimum; Ceres's default cost tolerance stops
+  // a few 1e-6 short of it.
+  options.function_tolerance = 1e-10;
   ceres::Solver::Summary summary;
   ceres::Solve(options, &problem, &summary);
   for (int32_t f = 0; f < n; ++f) {
@@ -166,7 +176,7 @@ void BM_Bundle(benchmark::State& state) {
     rms = c.Obj(0).rmsError;
     state.ResumeTiming();
   }
-  state.counters["iterations"] = iterations;
+  state.counters["solver_iterations"] = iterations;
   state.counters["rms_hpix"] = benchmark::Counter(rms);
 }
 BENCHMARK(BM_Bundle)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 #include "solver/bundle/bundle_error.h"
@@ -20,6 +21,9 @@ constexpr double kLeastStep = 1e-7;
 constexpr int32_t kRunToDouble = 6;
 // A relative improvement below this ends the run.
 constexpr double kLeastGain = 1e-6;
+
+constexpr const char* kOutOfMemory =
+    "*** Not enough memory for the optimization of this many trackers, stopping the solve.";
 
 constexpr const char* kTroubleNotConverged =
     "Optimization ended without converging (not a crisp solution); continuing the solve.";
@@ -107,7 +111,17 @@ void BundleAdjuster::ReportProgress(int32_t iterations, int32_t mode) {
 }
 
 int BundleAdjuster::Run() {
-  if (!crank_.keepLayout) BuildLayout();
+  if (!crank_.keepLayout) {
+    try {
+      BuildLayout();
+    } catch (const std::bad_alloc&) {
+      // The reduced matrix grows with the square of the points solved: a solve too large for
+      // this machine stops here instead of ending the program.
+      crank_.Printf("%s", kOutOfMemory);
+      if (crank_.cancelFlag) *crank_.cancelFlag = kSolveFailed;
+      return 0;
+    }
+  }
   if (!FramesHaveTrackers()) {
     if (crank_.cancelFlag) *crank_.cancelFlag = kSolveFailed;
     return 0;
