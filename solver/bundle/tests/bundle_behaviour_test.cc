@@ -145,6 +145,7 @@ TEST_F(BundleBehaviourTest, TroubleByMode) {
     SCOPED_TRACE(k.message);
     TearDown();
     SetUp();
+    cancel_ = kSolveRun;
     SyntheticSpec spec;
     Crank& c = BuildSynthetic(spec);
     BundleAdjuster bundle(c);
@@ -158,6 +159,68 @@ TEST_F(BundleBehaviourTest, TroubleByMode) {
     EXPECT_EQ(bundle.state().troublePassed, k.mode == 1);
     EXPECT_EQ(c.safer, k.expected == kIterateStepDone ? 1 : 0);
   }
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+// The run's limits: no iteration at all with maxiters 0 (stopping only when the iteration limit
+// stops the solve), and an error at or above the limit stops it for the artist.
+TEST_F(BundleBehaviourTest, IterationAndErrorLimits) {
+  struct Case {
+    int32_t maxIterations, stopOnIterations;
+    double limit;
+    int expected;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1, "\rOptimization complete, 0 iterations, RMS error 26.38 hpix (FOV 67.4 deg)"},
+      {0, 1, 0, 0, "Reached the maximum iteration count, stopping for artist intervention."},
+      {200, 0, 0.1, 0, "Camera01: Error of 0.7 exceeds 0.1 hpix error limit, stopping solve for "
+                       "artist intervention."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.message);
+    TearDown();
+    SetUp();
+    cancel_ = kSolveRun;
+    SyntheticSpec spec;
+    Crank& c = BuildSynthetic(spec);
+    c.maxIterations = k.maxIterations;
+    c.stopOnIterations = k.stopOnIterations;
+    c.stopErrorHpix = k.limit;
+    c.Obj(0).name = StringBuf("Camera01");
+    BundleAdjuster bundle(c);
+    EXPECT_EQ(bundle.Run(), k.expected);
+    EXPECT_EQ(cancel_, k.expected ? kSolveRun : kSolveFailed);
+    EXPECT_TRUE(log_.Has(k.message));
+    EXPECT_TRUE(log_.Has("Beginning optimization: 1/0 objs, 30/0 frms, 60/0 pts active/remaining."));
+  }
+}
+
+// A frame whose trackers are all gone stops the run before any iteration.
+TEST_F(BundleBehaviourTest, FrameWithoutTrackersAborts) {
+  SyntheticSpec spec;
+  Crank& c = BuildSynthetic(spec);
+  for (auto& t : c.Obj(0).trk) t->obs[7].weight = 0;
+  BundleAdjuster bundle(c);
+  EXPECT_EQ(bundle.Run(), 0);
+  EXPECT_EQ(cancel_, kSolveFailed);
+  EXPECT_TRUE(log_.Has("*** CRUCIAL: Some active frames no longer have any trackers, abort. ****"));
+  EXPECT_TRUE(log_.Has("Use 'Unsolve frames' on Advanced Solver Settings to fix this."));
+}
+
+// A stop requested by the user between iterations ends the run and keeps the request.
+TEST_F(BundleBehaviourTest, UserStopIsKept) {
+  SyntheticSpec spec;
+  Crank& c = BuildSynthetic(spec);
+  cancel_ = kSolveStopRequested;
+  BundleAdjuster bundle(c);
+  EXPECT_EQ(bundle.Run(), 0);
+  EXPECT_EQ(cancel_, kSolveStopRequested);
 }
 
 }  // namespace
