@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "solver/bundle/bundle_reduce.h"
+#include "solver/bundle/parallel_fn.h"
 #include "solver/bundle/bundle_state.h"
 #include "solver/cholesky.h"
 #include "solver/constraints/constraint_rows.h"
 #include "solver/crank/crank.h"
 #include "solver/partials/partials_pass.h"
 #include "solver/partials/soft_locks.h"
+#include "solver/vector_kernels.h"
 
 namespace molt {
 namespace {
@@ -27,10 +29,30 @@ constexpr double kSlowSolveLimit = 2147483648.0;
 
 void Zero(Matrix& m) { std::fill(m.data, m.data + m.m * m.n, 0.0); }
 
+// Clears what the assembly, the elimination and the solves read of matD: the lower triangle
+// and the point rows' global columns (the partials' point-by-global part). The rest of the
+// upper triangle is never read, and at the sizes of long shots it is most of the storage.
+void ZeroReducedMatrix(BundleState& st) {
+  Matrix& D = st.matD;
+  const int64_t colL = st.crank.bundleLayout.colL;
+  ParallelRange(static_cast<int32_t>(D.m), 4, [&D, colL](int32_t start, int32_t count, int32_t) {
+    for (int64_t i = start; i < start + count; ++i) {
+      double* row = D.data + i * D.n;
+      const int64_t lower = i + 1;
+      if (lower >= colL) {
+        ZeroF64(row, D.n);
+      } else {
+        ZeroF64(row, lower);
+        ZeroF64(row + colL, D.n - colL);
+      }
+    }
+  });
+}
+
 }  // namespace
 
 void AssembleNormalEquations(BundleState& st) {
-  Zero(st.matD);
+  ZeroReducedMatrix(st);
   Zero(st.rhs);
   std::fill(st.pattern.begin(), st.pattern.end(), 128);
   st.MakePartiaLenses();
