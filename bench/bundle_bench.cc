@@ -132,9 +132,9 @@ int SolveWithCeres(Crank& c, int threads) {
   options.num_threads = threads;
   options.max_num_iterations = 200;
   // Run to convergence: ours stops when a step changes the error by less than 1e-6 relative,
-  // which leaves the error within rounding of the optimum; Ceres's default cost tolerance stops
-  // a few 1e-6 short of it.
-  options.function_tolerance = 1e-10;
+  // within rounding of the optimum. Ceres's default cost tolerance (1e-6) stops a few 1e-6
+  // short of it in RMS; 1e-7 is the loosest that ends within 1e-6 of the same RMS.
+  options.function_tolerance = 1e-7;
   ceres::Solver::Summary summary;
   ceres::Solve(options, &problem, &summary);
   for (int32_t f = 0; f < n; ++f) {
