@@ -85,7 +85,7 @@ void ScanExtrema(const ScanContext& cx, int32_t f, int32_t g, int32_t polarity) 
 int32_t Polarity(const SceneStore& s, int shot) {
   const int32_t camera = CameraOfShot(s, shot);
   if (camera < 0) return 0;
-  return ConfigStore::GetInt(SafeStoreInt(s, 0, OBJECT, camera, OBJ_COCO), FourCC("polr"));
+  return TuningStore().GetInt(SafeStoreInt(s, 0, OBJECT, camera, OBJ_COCO), FourCC("polr"));
 }
 
 }  // namespace

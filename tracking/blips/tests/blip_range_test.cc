@@ -30,10 +30,10 @@ class BlipRangeTest : public SyntheticShotTest {
         s.dots.push_back({25.3 + 50 * i, 28.6 + 55 * j, (i + j) % 2 ? -14000.0 : 16000.0});
     OpenShot();
     Quiet([&] { SetStoreInt(*doc_, 77, OBJECT, 0, OBJ_COCO); });
-    ConfigStore::Set(77, FourCC("mest"), 2);
-    ConfigStore::Set(77, FourCC("schx"), 0.1);
+    TuningStore().SetDouble(77, FourCC("mest"), 2);
+    TuningStore().SetDouble(77, FourCC("schx"), 0.1);
   }
-  ~BlipRangeTest() override { ConfigStore::Clear(); }
+  ~BlipRangeTest() override { TuningStore().Clear(); }
 
   ArealMap MapAt(int shot, int attribute, int frame) {
     ArealMap m{};
@@ -114,12 +114,12 @@ TEST_F(BlipRangeTest, StereoMismatchIsToldAndFindsNothing) {
 
 TEST_F(BlipRangeTest, ArealModesAndGridLimit) {
   // Mode 3 with a configurable grid and the window matcher.
-  ConfigStore::Set(77, FourCC("mest"), 3);
-  ConfigStore::Set(77, FourCC("schy"), 0.1);
-  ConfigStore::Set(77, FourCC("refx"), 0.1);
-  ConfigStore::Set(77, FourCC("refy"), 0.1);
-  ConfigStore::Set(77, FourCC("xgrd"), 4);
-  ConfigStore::Set(77, FourCC("ygrd"), 3);
+  TuningStore().SetDouble(77, FourCC("mest"), 3);
+  TuningStore().SetDouble(77, FourCC("schy"), 0.1);
+  TuningStore().SetDouble(77, FourCC("refx"), 0.1);
+  TuningStore().SetDouble(77, FourCC("refy"), 0.1);
+  TuningStore().SetDouble(77, FourCC("xgrd"), 4);
+  TuningStore().SetDouble(77, FourCC("ygrd"), 3);
   ArealState state;
   Quiet([&] { EXPECT_TRUE(ArealCompare(*doc_, 0, 6, 0, 5, nullptr, &state)); });
   ArealMap m = MapAt(0, SHOT_AREALMAP, 6);
@@ -129,22 +129,22 @@ TEST_F(BlipRangeTest, ArealModesAndGridLimit) {
   EXPECT_EQ(m.disp[12][0], 0.0f);
 
   // 16 x 12 cells fill the record; 16 x 13 is refused before anything is written.
-  ConfigStore::Set(77, FourCC("xgrd"), 16);
-  ConfigStore::Set(77, FourCC("ygrd"), 12);
+  TuningStore().SetDouble(77, FourCC("xgrd"), 16);
+  TuningStore().SetDouble(77, FourCC("ygrd"), 12);
   ArealMap out{};
   ArealCompare(*doc_, 0, 6, 0, 5, &out, &state);
   EXPECT_EQ(out.xg * out.yg, 192);
-  ConfigStore::Clear();
-  ConfigStore::Set(77, FourCC("mest"), 3);
-  ConfigStore::Set(77, FourCC("xgrd"), 16);
-  ConfigStore::Set(77, FourCC("ygrd"), 13);
+  TuningStore().Clear();
+  TuningStore().SetDouble(77, FourCC("mest"), 3);
+  TuningStore().SetDouble(77, FourCC("xgrd"), 16);
+  TuningStore().SetDouble(77, FourCC("ygrd"), 13);
   out.frame = 123;
   EXPECT_FALSE(ArealCompare(*doc_, 0, 6, 0, 5, &out, &state));
   EXPECT_EQ(out.frame, -1);
   EXPECT_EQ(Checks().size(), 1u);
 
   // Other modes make no map.
-  ConfigStore::Set(88, FourCC("mest"), 1);
+  TuningStore().SetDouble(88, FourCC("mest"), 1);
   Quiet([&] { SetStoreInt(*doc_, 88, OBJECT, 0, OBJ_COCO); });
   out.frame = 5;
   EXPECT_FALSE(ArealCompare(*doc_, 0, 6, 0, 5, &out, nullptr));
