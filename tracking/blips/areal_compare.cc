@@ -124,8 +124,10 @@ bool ArealCompare(SceneDocument& doc, int shot_b, int frame_b, int shot_a, int f
     map.yg = TuningStore().GetInt(set, FourCC("ygrd"));
     // A grid the record cannot hold is refused before anything is written.
     if (!MOLT_CHECK(map.xg > 0 && map.yg > 0 && int64_t{map.xg} * map.yg <= AREAL_MAX &&
-                    "areal_xg*areal_yg <= AREAL_MAX"))
-      return Empty(doc, shot_b, frame_b, out);
+                    "areal_xg*areal_yg <= AREAL_MAX")) {
+      if (out) *out = EmptyArealMap();
+      return false;
+    }
     rx = TuningStore().GetDouble(set, FourCC("refx"));
     ry = TuningStore().GetDouble(set, FourCC("refy"));
   }
