@@ -2,6 +2,7 @@
 // and the stereo comparison.
 #include "tracking/blips/blip_range.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -133,6 +134,14 @@ class FindBlipTask : public ParallelTask {
   std::vector<std::unique_ptr<ArealState>> stereo_;
 };
 
+// One past the last frame index the shot can have: its stored frame count (fields counted),
+// its reader's, or its end frame, whichever is largest.
+int32_t FrameLimit(SceneDocument& doc, int shot) {
+  int32_t limit = std::max(ShotFrameSpan(doc, shot), SafeStoreInt(doc, 0, SHOT, shot, SHOT_END) + 1);
+  if (ShotRuntime* rt = doc.shot_runtimes().Find(shot)) limit = std::max(limit, rt->FrameCount());
+  return limit;
+}
+
 bool EyesMatch(SceneDocument& doc, int left, int right) {
   const double a = SafeStoreDouble(doc, 1.0, SHOT, left, SHOT_ASPECT);
   const double b = SafeStoreDouble(doc, 1.0, SHOT, right, SHOT_ASPECT);
@@ -146,6 +155,10 @@ bool EyesMatch(SceneDocument& doc, int left, int right) {
 bool FindBlipsInRange(BlipAxs& blips, int shot, int first, int last, BlipRunProgress* progress) {
   SceneDocument& doc = blips.doc();
   if (!MOLT_CHECK(first <= last && "sfrm <= efrm")) return true;
+  // Frames outside the shot (a script's numbers) are not made: the range is cut to it.
+  first = std::max(first, 0);
+  last = std::min(last, FrameLimit(doc, shot) - 1);
+  if (first > last) return true;
   int left = shot, right = -1;
   if (IsStereoPair(doc, shot)) {
     const int partner = StereoPartnerShot(doc, shot);

@@ -28,7 +28,8 @@ struct BlipRunProgress {
 // The text shown when the two eyes of a stereo pair differ.
 inline constexpr char kStereoMismatchText[] = "Stereo shots must have identical size and aspect";
 
-// Finds the blips of frames first..last of the shot (both eyes of a stereo pair). False when a
+// Finds the blips of frames first..last of the shot (both eyes of a stereo pair), the range cut
+// to the shot's frames. False when a
 // stereo pair's eyes differ in size or aspect (the user is told; nothing is detected); true
 // otherwise, also after a cancelled run.
 bool FindBlipsInRange(BlipAxs& blips, int shot, int first, int last,

@@ -75,6 +75,19 @@ TEST(BlipFilterTest, RampStaysInPlace) {
   EXPECT_GT(inner, 30);
 }
 
+TEST(BlipFilterTest, DisplayBitmapIsBottomUpWithPaddedRows) {
+  Grey16Image img = Constant(3, 2, 0);
+  img.Row(0)[2] = 0xAB12;  // top row
+  img.Row(1)[0] = 0x0100;
+  const Dib24 dib = ImageToDib24(img);
+  EXPECT_EQ(dib.header_size, 40);
+  EXPECT_EQ(dib.bit_count, 24);
+  ASSERT_EQ(dib.pixels.size(), 24u);  // 9 bytes a row padded to 12
+  EXPECT_EQ(dib.pixels[0], 1);        // the bottom row comes first
+  EXPECT_EQ(dib.pixels[12 + 6], 0xAB);
+  EXPECT_EQ(dib.pixels[12 + 8], 0xAB);
+}
+
 class BlipDetectTest : public SyntheticShotTest {
  protected:
   BlipDetectTest() {

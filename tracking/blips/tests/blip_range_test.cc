@@ -90,6 +90,13 @@ TEST_F(BlipRangeTest, SkippedFramesAndCancel) {
   EXPECT_EQ(MapAt(0, SHOT_AREALMAP, 4).frame, 2);  // across the skipped frame
   EXPECT_FALSE(blips_.HasFrameList(0, 6));
 
+  // A range beyond the shot is cut to it: nothing is made past the last frame.
+  Quiet([&] { EXPECT_TRUE(FindBlipsInRange(blips_, 0, 10, 2000000000)); });
+  EXPECT_GE(blips_.BlipCount(0, 11), 24);
+  EXPECT_LE(doc_->GetCount(kBlipNodeKind, 0), 12);
+  Quiet([&] { EXPECT_TRUE(FindBlipsInRange(blips_, 0, -5, -1)); });
+  EXPECT_EQ(doc_->GetType(kBlipNodeKind, 0), DT_NOD);
+
   BlipRunProgress cancelled;
   cancelled.cancel = 1;
   Quiet([&] { EXPECT_TRUE(FindBlipsInRange(blips_, 0, 7, 9, &cancelled)); });
