@@ -104,6 +104,30 @@ TEST_F(BlipRangeTest, SkippedFramesAndCancel) {
   EXPECT_EQ(blips_.BlipCount(0, 8), 0);
 }
 
+// A stand-in neural-net run that knows one model.
+int g_neural_calls = 0;
+int KnowsOneModel(BlipAxs&, int, const char* model, int, int) {
+  ++g_neural_calls;
+  return std::strcmp(model, "corners-v2") == 0 ? 1 : -1;
+}
+
+TEST_F(BlipRangeTest, KnownNeuralModelsRunInsteadOfTheClassicFinder) {
+  SetNeuralBlipRun(&KnowsOneModel);
+  Quiet([&] {
+    SetStoreText(*doc_, "corners-v2", SHOT, 0, 128);
+    EXPECT_TRUE(FindBlipsInRange(blips_, 0, 1, 2));
+  });
+  EXPECT_EQ(g_neural_calls, 1);
+  EXPECT_FALSE(blips_.HasFrameList(0, 1));  // the stand-in found nothing
+  Quiet([&] {
+    SetStoreText(*doc_, "unknown", SHOT, 0, 128);
+    EXPECT_TRUE(FindBlipsInRange(blips_, 0, 1, 2));
+  });
+  EXPECT_EQ(g_neural_calls, 2);
+  EXPECT_GE(blips_.BlipCount(0, 1), 24);  // the classic finder ran
+  SetNeuralBlipRun(nullptr);
+}
+
 TEST_F(BlipRangeTest, StereoMismatchIsToldAndFindsNothing) {
   const int32_t camera = StereoCamera();
   const int32_t right = doc_->objects().ShotOf(camera);
