@@ -1,0 +1,100 @@
+// Automatic tracking end to end: blips found on every frame of a rendered shot of two
+// textured planes, linked into trails and peeled into trackers, which must follow their true
+// points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tracking/blips/blip_axs.h"
+#include "tracking/blips/blip_detect.h"
+#include "tracking/linking/linkage.h"
+#include "tracking/peeling/peel_trackers.h"
+#include "tracking/peeling/tests/parallax_shot.h"
+#include "tracking/peeling/tests/peel_scene.h"
+
+namespace molt {
+namespace {
+
+class AutoTrackingTest : public PeelTest {
+ protected:
+  AutoTrackingTest() {
+    ParallaxReader::Current() = ParallaxScene::Make(640, 360, 24, 26);
+    previous_ = SetReaderFactory(&ParallaxReader::Factory);
+    const ParallaxScene& s = ParallaxReader::Current();
+    const std::string path = ParallaxReader::WriteSequence(folder_, s.frames);
+    Quiet([&] {
+      SetStoreText(*doc_, path.c_str(), SHOT, 0, SHOT_NAME);
+      SetStoreInt(*doc_, 0, SHOT, 0, SHOT_START);
+      SetStoreDouble(*doc_, double(s.width) / s.height, SHOT, 0, SHOT_ASPECT);
+    });
+    SetShotEnd(0, s.frames - 1);
+    doc_->shot_runtimes().Rebuild(*doc_);
+  }
+  ~AutoTrackingTest() override {
+    doc_->shot_runtimes().Clear();
+    FlushIdleReaders();
+    SetReaderFactory(previous_);
+  }
+
+  // Blips of every frame, all given to the camera (a camera without roto areas owns them).
+  void FindAllBlips() {
+    const ParallaxScene& s = ParallaxReader::Current();
+    BlipAxs blips(*doc_);
+    BlipScratch scratch(s.width, s.height);
+    Quiet([&] {
+      for (int f = 0; f < s.frames; ++f) {
+        FindFrameBlips(blips, 0, f, &scratch);
+        Blip* list = blips.MutableFrameBlips(0, f);
+        for (int i = 0; i < blips.BlipCount(0, f); ++i) list[i].obj = 0;
+      }
+    });
+  }
+
+  ReaderFactory previous_;
+};
+
+TEST_F(AutoTrackingTest, TrackersFollowTheirTruePointsWithinATenthOfAPixel) {
+  const ParallaxScene& s = ParallaxReader::Current();
+  FindAllBlips();
+  SetLinkPar(0, 8, 40, 10);
+  UsePool(8);
+  Quiet([&] {
+    LinkRange(*doc_, 0, 0, 0, s.frames - 1);
+    PeelTrackers(*doc_, 0);
+  });
+  const int32_t made = trk().ObjectTrackerCount(0);
+  EXPECT_GE(made, 40);
+  double worst = 0;
+  int32_t points = 0;
+  for (int i = 0; i < made; ++i) {
+    const int32_t t = trk().ObjectTrackerAt(0, i);
+    // The spot the tracker starts on, then the same spot on every frame it tracks.
+    const int32_t first = GetStoreInt(*doc_, TRACKER, t, TRACKER_BLFRM);
+    Point p;
+    ASSERT_TRUE(trk().HistAt(t, first, &p, nullptr, 0) & kHistValid);
+    const double px = PixelFromNormal(p.x, s.width), py = PixelFromNormal(p.y, s.height);
+    int32_t spot = -1;
+    double best = 1e9;
+    for (size_t k = 0; k < s.spots.size(); ++k) {
+      const Point q = s.Project(s.spots[k], first);
+      const double d = std::hypot(q.x - px, q.y - py);
+      if (d < best) best = d, spot = static_cast<int32_t>(k);
+    }
+    int32_t tracked = 0;
+    for (int f = first; f < s.frames; ++f) {
+      if (!(trk().HistAt(t, f, &p, nullptr, 0) & kHistValid)) continue;
+      const Point q = s.Project(s.spots[spot], f);
+      const double e = std::hypot(q.x - PixelFromNormal(p.x, s.width), q.y - PixelFromNormal(p.y, s.height));
+      worst = std::max(worst, e);
+      ++tracked;
+      ++points;
+    }
+    EXPECT_GE(tracked, 8) << t;
+  }
+  EXPECT_LT(worst, 0.1);
+  EXPECT_GT(points, 40 * 8);
+  EXPECT_TRUE(Checks().empty());
+}
+
+}  // namespace
+}  // namespace molt
