@@ -64,6 +64,11 @@ void AccumulateTapU16x4Avx2(uint16_t* dst, uint16_t w, const uint16_t* src, int3
 void AccumulateTapU16x4Scalar(uint16_t* dst, uint16_t w, const uint16_t* src, int32_t n,
                               int32_t shift);
 
+// Sum over i of |a[i] - b[i]| for n bytes (the block matcher's SAD), in 32 bits.
+uint32_t SumAbsDiffU8(const uint8_t* a, const uint8_t* b, int32_t n);
+uint32_t SumAbsDiffU8Avx2(const uint8_t* a, const uint8_t* b, int32_t n);
+uint32_t SumAbsDiffU8Scalar(const uint8_t* a, const uint8_t* b, int32_t n);
+
 // 1 when the n bytes are equal, else 0.
 int BytesEqual(const void* a, const void* b, int64_t n);
 int BytesEqualScalar(const void* a, const void* b, int64_t n);

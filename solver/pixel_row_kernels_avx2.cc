@@ -99,6 +99,15 @@ void AddI32Avx2(int32_t* dst, const int32_t* src, int32_t n) {
   AddI32Scalar(dst + i, src + i, n - i);
 }
 
+uint32_t SumAbsDiffU8Avx2(const uint8_t* a, const uint8_t* b, int32_t n) {
+  __m256i acc = _mm256_setzero_si256();
+  int32_t i = 0;
+  for (; i + 32 <= n; i += 32) acc = _mm256_add_epi64(acc, _mm256_sad_epu8(Load(a + i), Load(b + i)));
+  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  const uint64_t sum = uint64_t(_mm_cvtsi128_si64(half)) + uint64_t(_mm_extract_epi64(half, 1));
+  return static_cast<uint32_t>(sum) + SumAbsDiffU8(a + i, b + i, n - i);
+}
+
 void AccumulateTapU16x4Avx2(uint16_t* dst, uint16_t w, const uint16_t* src, int32_t n,
                             int32_t shift) {
   if (n <= 0) return;

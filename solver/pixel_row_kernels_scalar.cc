@@ -59,6 +59,12 @@ void AccumulateTapU16x4Scalar(uint16_t* dst, uint16_t w, const uint16_t* src, in
   }
 }
 
+uint32_t SumAbsDiffU8Scalar(const uint8_t* a, const uint8_t* b, int32_t n) {
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < n; ++i) sum += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+  return sum;
+}
+
 int BytesEqualScalar(const void* a, const void* b, int64_t n) {
   const uint8_t* pa = static_cast<const uint8_t*>(a);
   const uint8_t* pb = static_cast<const uint8_t*>(b);

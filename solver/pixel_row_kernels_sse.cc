@@ -111,6 +111,14 @@ void AccumulateTapU16x4(uint16_t* dst, uint16_t w, const uint16_t* src, int32_t 
   }
 }
 
+uint32_t SumAbsDiffU8(const uint8_t* a, const uint8_t* b, int32_t n) {
+  __m128i acc = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) acc = _mm_add_epi64(acc, _mm_sad_epu8(Load(a + i), Load(b + i)));
+  const uint64_t sum = uint64_t(_mm_cvtsi128_si64(acc)) + uint64_t(_mm_extract_epi64(acc, 1));
+  return static_cast<uint32_t>(sum) + SumAbsDiffU8Scalar(a + i, b + i, n - i);
+}
+
 int BytesEqual(const void* a, const void* b, int64_t n) {
   const uint8_t* pa = static_cast<const uint8_t*>(a);
   const uint8_t* pb = static_cast<const uint8_t*>(b);

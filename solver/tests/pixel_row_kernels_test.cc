@@ -99,6 +99,13 @@ TEST(PixelRowKernelsTest, SixteenBitTwinsEqualTheirScalarForm) {
       }
     }
     {
+      auto a8 = Random<uint8_t>(rng, 4 * len), b8 = Random<uint8_t>(rng, 4 * len);
+      const int32_t m = 3 * n;  // byte rows of RGB pixels
+      const uint32_t want = SumAbsDiffU8Scalar(a8.data() + off, b8.data() + off, m);
+      EXPECT_EQ(SumAbsDiffU8(a8.data() + off, b8.data() + off, m), want) << "SAD n=" << n;
+      if (HaveAvx2()) EXPECT_EQ(SumAbsDiffU8Avx2(a8.data() + off, b8.data() + off, m), want);
+    }
+    {
       auto s32 = Random<int32_t>(rng, len), d32 = Random<int32_t>(rng, len);
       auto want = d32, a = d32, b = d32;
       AddI32Scalar(want.data() + off, s32.data() + off, n);
