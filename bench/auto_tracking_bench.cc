@@ -1,8 +1,9 @@
 // The whole automatic tracking of a rendered shot: 100 frames of 1280 x 720 showing two
 // textured planes to a sliding camera (tracking/peeling/tests/parallax_shot.h), on 8 workers.
 //
-// Ours: the blips of every frame (one-frame detection, frames on the pool), linking into trails
-// and peeling, the frames read through the shot's fetcher from memory. The peer: OpenCV's
+// Ours: the blips of every frame (range blip finding on the pool: detection, areal maps and
+// assignment to the camera), linking into trails and peeling, the frames read through the
+// shot's frame cache. The peer: OpenCV's
 // cv::goodFeaturesToTrack on the first frame and again wherever tracks were lost (masked
 // around the live ones), cv::calcOpticalFlowPyrLK from frame to frame, cv::setNumThreads(8),
 // the 16-bit frames converted to 8 bits inside the timed loop as ours convert theirs. Both
@@ -34,7 +35,7 @@
 #include "scene/store_text.h"
 #include "scene/store_values.h"
 #include "tracking/blips/blip_axs.h"
-#include "tracking/blips/blip_detect.h"
+#include "tracking/blips/blip_range.h"
 #include "tracking/linking/linkage.h"
 #include "tracking/peeling/peel_trackers.h"
 #include "tracking/peeling/tests/parallax_shot.h"
@@ -144,26 +145,6 @@ class MemoryReader : public ParallaxReader {
   }
 };
 
-// The blips of every frame on the pool, each worker with its own scratch, as the range finder
-// runs them.
-class BlipFramesTask : public ParallelTask {
- public:
-  BlipFramesTask(SceneDocument& doc, int32_t threads) : blips_(doc) {
-    for (int32_t t = 0; t < std::max(threads, 1); ++t) scratch_.push_back(std::make_unique<BlipScratch>(kW, kH));
-  }
-  void Run(int32_t start, int32_t count, int32_t thread_index) override {
-    for (int32_t f = start; f < start + count; ++f) {
-      FindFrameBlips(blips_, 0, f, scratch_[thread_index].get());
-      Blip* list = blips_.MutableFrameBlips(0, f);
-      for (int32_t i = 0; i < blips_.BlipCount(0, f); ++i) list[i].obj = 0;  // the camera's
-    }
-  }
-
- private:
-  BlipAxs blips_;
-  std::vector<std::unique_ptr<BlipScratch>> scratch_;
-};
-
 struct OurShot {
   std::string folder;
   std::unique_ptr<SceneDocument> doc;
@@ -175,6 +156,7 @@ struct OurShot {
     SetUserFolder(folder.c_str());
     BuildPreferenceDefaults();
     SetReaderFactory(&MemoryReader::Factory);
+    SetRotoOutlineSource(&WholeFrameOutline);
     path = ParallaxReader::WriteSequence(folder, kFrames);
     doc = std::make_unique<SceneDocument>(1);
   }
@@ -247,10 +229,8 @@ void BM_Ours(benchmark::State& state) {
     state.ResumeTiming();
     d.SuppressUndo();
     BlipAxs blips(d);
-    for (int32_t f = kFrames - 1; f >= 0; --f) blips.EnsureFrameList(0, f);
     const auto t0 = std::chrono::steady_clock::now();
-    BlipFramesTask task(d, kThreads);
-    ParallelFor(task, 0, kFrames, 1);
+    FindBlipsInRange(blips, 0, 0, kFrames - 1);
     const auto t1 = std::chrono::steady_clock::now();
     LinkRange(d, 0, 0, 0, kFrames - 1);
     const auto t2 = std::chrono::steady_clock::now();

@@ -15,7 +15,6 @@
 #include "tracking/linking/coarse_link.h"
 #include "tracking/linking/frame_blips.h"
 #include "tracking/linking/link_steps.h"
-#include "tracking/linking/run_progress.h"
 
 namespace molt {
 namespace {
@@ -48,18 +47,25 @@ void PrepareRange(SceneDocument& doc, int32_t p, int32_t q, int32_t first, int32
   }
 }
 
+bool Cancelled(const BlipRunProgress* progress) {
+  return progress && progress->cancel.load(std::memory_order_relaxed) != 0;
+}
+void ShowFrame(BlipRunProgress* progress, int32_t frame) {
+  if (progress) progress->frame.store(frame, std::memory_order_relaxed);
+}
+
 class LinkageTask : public ParallelTask {
  public:
   LinkageTask(SceneDocument& doc, int32_t p, int32_t q, const std::vector<int32_t>& frames,
-              int32_t threads)
-      : doc_(doc), p_(p), q_(q), frames_(frames), scratch_(std::max(threads, 1)) {}
+              int32_t threads, BlipRunProgress* progress)
+      : doc_(doc), p_(p), q_(q), frames_(frames), scratch_(std::max(threads, 1)), progress_(progress) {}
 
   void set_parity(int32_t parity) { parity_ = parity; }
 
   void Run(int32_t start, int32_t count, int32_t thread_index) override {
-    for (int32_t i = start; i < start + count && !BlipRunCancelled(doc_); ++i) {
+    for (int32_t i = start; i < start + count && !Cancelled(progress_); ++i) {
       const int32_t f = frames_[2 * i + parity_];
-      SetBlipRunFrame(doc_, f);
+      ShowFrame(progress_, f);
       LinkFramePair(doc_, p_, f, q_, &scratch_[thread_index]);
     }
   }
@@ -70,6 +76,7 @@ class LinkageTask : public ParallelTask {
   int32_t parity_ = 0;
   const std::vector<int32_t>& frames_;
   std::vector<LinkScratch> scratch_;
+  BlipRunProgress* progress_;
 };
 
 }  // namespace
@@ -84,24 +91,26 @@ double TrimmedMean(std::vector<double>* values) {
   return sum / (c - 2 * drop);
 }
 
-bool RunLinkage(SceneDocument& doc, int32_t shot, int32_t first, int32_t last) {
+bool RunLinkage(SceneDocument& doc, int32_t shot, int32_t first, int32_t last,
+                BlipRunProgress* progress) {
   if (IsStereoPair(doc, shot)) {
     const int32_t partner = StereoPartnerShot(doc, shot);
     const int32_t left = SafeStoreInt(doc, 0, SHOT, shot, SHOT_STEREO) == 1 ? shot : partner;
     const int32_t right = left == shot ? partner : shot;
-    LinkRange(doc, left, left, first, last);
-    LinkRange(doc, right, right, first, last);
-    LinkRange(doc, left, right, first, last);
+    LinkRange(doc, left, left, first, last, progress);
+    LinkRange(doc, right, right, first, last, progress);
+    LinkRange(doc, left, right, first, last, progress);
   } else {
-    LinkRange(doc, shot, shot, first, last);
+    LinkRange(doc, shot, shot, first, last, progress);
   }
   return true;
 }
 
-bool LinkRange(SceneDocument& doc, int32_t p, int32_t q, int32_t first, int32_t last) {
+bool LinkRange(SceneDocument& doc, int32_t p, int32_t q, int32_t first, int32_t last,
+               BlipRunProgress* progress) {
   if (!MOLT_CHECK(first <= last)) return false;
   PrepareRange(doc, p, q, first, last);
-  SetBlipRunFrameBase(doc, FrameNumberBase(doc, doc.shot_runtimes(), p));
+  if (progress) progress->frame_base.store(FrameNumberBase(doc, doc.shot_runtimes(), p));
 
   // Workers write the links in place; that is sound only while no undo records are made.
   const int32_t threads = PoolWorkerCount();
@@ -110,7 +119,7 @@ bool LinkRange(SceneDocument& doc, int32_t p, int32_t q, int32_t first, int32_t 
     for (int32_t f = first; f <= last; ++f)
       if (!IsSkippedFrame(doc, p, f) && !(p != q && IsSkippedFrame(doc, q, f))) frames.push_back(f);
     const int32_t n = static_cast<int32_t>(frames.size());
-    LinkageTask task(doc, p, q, frames, threads);
+    LinkageTask task(doc, p, q, frames, threads, progress);
     task.set_parity(0);
     ParallelFor(task, 0, (n + 1) / 2, 1);
     task.set_parity(1);
@@ -118,9 +127,9 @@ bool LinkRange(SceneDocument& doc, int32_t p, int32_t q, int32_t first, int32_t 
     return true;
   }
   for (int32_t f = first; f <= last; ++f) {
-    SetBlipRunFrame(doc, f);
+    ShowFrame(progress, f);
     LinkFramePair(doc, p, f, q, nullptr);
-    if (BlipRunCancelled(doc)) return false;
+    if (Cancelled(progress)) return false;
   }
   return true;
 }

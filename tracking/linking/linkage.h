@@ -17,6 +17,7 @@
 
 #include "foundation/vector.h"
 #include "tracking/blips/blip_grid.h"
+#include "tracking/blips/blip_range.h"
 
 namespace molt {
 
@@ -30,12 +31,15 @@ struct LinkScratch {
 };
 
 // Links the range of a shot, or of both eyes (each eye, then across) of a stereo pair.
-// Always true.
-bool RunLinkage(SceneDocument& doc, int32_t shot, int32_t first, int32_t last);
+// Always true. `progress` (may be null) gets the frame in hand and the frame-number base, and
+// its cancel request stops the run.
+bool RunLinkage(SceneDocument& doc, int32_t shot, int32_t first, int32_t last,
+                BlipRunProgress* progress = nullptr);
 
 // Links every frame of the range: within one shot (p == q) or across a stereo pair (p the left
 // eye, q the right). False when the run was cancelled in the sequential path.
-bool LinkRange(SceneDocument& doc, int32_t p, int32_t q, int32_t first, int32_t last);
+bool LinkRange(SceneDocument& doc, int32_t p, int32_t q, int32_t first, int32_t last,
+               BlipRunProgress* progress = nullptr);
 
 // Links frame f of shot q to the previous unskipped frame of p (same shot) or to frame f of p
 // (stereo). Returns the number of links made. `scratch` may be null.

@@ -131,6 +131,21 @@ TEST_F(LinkageTest, ASerialAndAParallelRunLinkAlike) {
   EXPECT_GT(serial[5][0].following, -1);
 }
 
+TEST_F(LinkageTest, ACancelledRunOnlySizesTheRangesEntries) {
+  PutBlips(0, 50, Lattice(10, 0, 0));
+  PutBlips(0, 51, Lattice(10, 0.001f, 0));
+  PutBlips(0, 52, Lattice(10, 0.002f, 0));
+  Quiet([&] { SetStorePoint(*doc_, Point{1, 1}, SHOT, 0, SHOT_AVGVEL, 51); });
+  BlipRunProgress progress;
+  progress.cancel = 1;
+  UsePool(8);
+  Quiet([&] { EXPECT_TRUE(LinkRange(*doc_, 0, 0, 50, 52, &progress)); });
+  EXPECT_EQ(BlipsOf(0, 51)[0].previous, -1);
+  EXPECT_EQ(AvgVel(51).x, 0);  // the reset entry
+  UsePool(0);
+  Quiet([&] { EXPECT_FALSE(LinkRange(*doc_, 0, 0, 50, 52, &progress)); });  // after one frame
+}
+
 TEST_F(LinkageTest, StereoCrossLinksMeetTheLeftEyesObject) {
   const int32_t right_camera = StereoCamera();
   const int32_t right_shot = doc_->objects().ShotOf(right_camera);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "tracking/blips/blip_axs.h"
-#include "tracking/blips/blip_detect.h"
+#include "tracking/blips/blip_range.h"
 #include "tracking/linking/linkage.h"
 #include "tracking/peeling/peel_trackers.h"
 #include "tracking/peeling/tests/parallax_shot.h"
@@ -20,6 +20,7 @@ class AutoTrackingTest : public PeelTest {
   AutoTrackingTest() {
     ParallaxReader::Current() = ParallaxScene::Make(640, 360, 24, 26);
     previous_ = SetReaderFactory(&ParallaxReader::Factory);
+    SetRotoOutlineSource(&WholeFrameOutline);
     const ParallaxScene& s = ParallaxReader::Current();
     const std::string path = ParallaxReader::WriteSequence(folder_, s.frames);
     Quiet([&] {
@@ -34,20 +35,14 @@ class AutoTrackingTest : public PeelTest {
     doc_->shot_runtimes().Clear();
     FlushIdleReaders();
     SetReaderFactory(previous_);
+    SetRotoOutlineSource(nullptr);
   }
 
-  // Blips of every frame, all given to the camera (a camera without roto areas owns them).
+  // Blips of every frame, found on the pool and given to the camera.
   void FindAllBlips() {
     const ParallaxScene& s = ParallaxReader::Current();
     BlipAxs blips(*doc_);
-    BlipScratch scratch(s.width, s.height);
-    Quiet([&] {
-      for (int f = 0; f < s.frames; ++f) {
-        FindFrameBlips(blips, 0, f, &scratch);
-        Blip* list = blips.MutableFrameBlips(0, f);
-        for (int i = 0; i < blips.BlipCount(0, f); ++i) list[i].obj = 0;
-      }
-    });
+    Quiet([&] { EXPECT_TRUE(FindBlipsInRange(blips, 0, 0, s.frames - 1)); });
   }
 
   ReaderFactory previous_;
@@ -55,9 +50,9 @@ class AutoTrackingTest : public PeelTest {
 
 TEST_F(AutoTrackingTest, TrackersFollowTheirTruePointsWithinATenthOfAPixel) {
   const ParallaxScene& s = ParallaxReader::Current();
-  FindAllBlips();
   SetLinkPar(0, 8, 40, 10);
   UsePool(8);
+  FindAllBlips();
   Quiet([&] {
     LinkRange(*doc_, 0, 0, 0, s.frames - 1);
     PeelTrackers(*doc_, 0);

@@ -18,6 +18,7 @@
 #include "imaging/buffers/colour_buffers.h"
 #include "imaging/readers/reader.h"
 #include "imaging/readers/reader_cache.h"
+#include "tracking/blips/blip_objects.h"
 
 namespace molt {
 
@@ -90,6 +91,16 @@ struct ParallaxScene {
       (*out)[i] = static_cast<uint16_t>(std::lround(std::fmin(std::fmax(acc[i], 0.0f), 65535.0f)));
   }
 };
+
+// The outline of every roto spline as the whole frame and more, standing in for the roto
+// subsystem, so that the camera's full-frame spline gives it every blip.
+inline bool WholeFrameOutline(SceneDocument&, int32_t, int32_t, RotoOutline* out) {
+  out->inverted = false;
+  out->points = {-10, -10, 10, -10, 10, 10, -10, 10};
+  out->box[0] = out->box[1] = -10;
+  out->box[2] = out->box[3] = 10;
+  return true;
+}
 
 class ParallaxReader : public Reader {
  public:
