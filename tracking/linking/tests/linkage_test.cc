@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tracking/blips/areal_map.h"
 #include "tracking/linking/tests/blip_scene.h"
 
 namespace molt {
@@ -69,6 +70,33 @@ TEST_F(LinkageTest, AmbiguousCandidatesStayUnlinkedAndAClearMarginLinks) {
     PutBlips(0, 31, {MakeBlip(0.010f, 0), MakeBlip(-c.second_offset, 0)});
     Quiet([&] { LinkRange(*doc_, 0, 0, 30, 31); });
     EXPECT_EQ(BlipsOf(0, 30)[0].following, c.expected) << c.second_offset;
+  }
+}
+
+TEST_F(LinkageTest, TheArealMapOfTheEarlierFrameMovesThePredictions) {
+  SetMode(2);
+  const float du = 0.06f;  // twice the matching radius
+  for (int made_from : {59, 58}) {
+    PutBlips(0, 59, Lattice(20, 0, 0));
+    PutBlips(0, 60, Lattice(20, du, 0));
+    ArealMap map = EmptyArealMap();
+    map.frame = made_from;
+    map.x0 = -0.9f;
+    map.y0 = -0.8f;
+    map.dx = 0.2f;
+    map.dy = 0.4f;
+    map.inv_dx = 5;
+    map.inv_dy = 2.5f;
+    for (auto& cell : map.disp) cell[0] = du;
+    Quiet([&] {
+      doc_->Set(kArealMapDatumType, &map, kArealMapLen, SHOT, 0, SHOT_AREALMAP, 60);
+      LinkRange(*doc_, 0, 0, 59, 60);
+    });
+    const auto a = BlipsOf(0, 59);
+    int linked = 0;
+    for (const Blip& b : a) linked += b.following >= 0;
+    // A map made from another frame is no prior for this pair.
+    EXPECT_EQ(linked, made_from == 59 ? 20 : 0) << made_from;
   }
 }
 

@@ -121,6 +121,21 @@ TEST_F(PeelTrackersTest, AJumpSplitsATrailIntoTwoCandidates) {
   EXPECT_EQ(ctx.candidates()[1]->first_frame, 10);
 }
 
+TEST_F(PeelTrackersTest, DamagedLinksEndTrailsWithoutReadingPastTheLists) {
+  trails_.Add(0, 9, [](int32_t f) { return Point{0.001 * f, 0.5}; });
+  auto& frames = trails_.frames();
+  frames[4][0].following = 70000;  // beyond frame 5's list
+  frames[7][0].following = -5;
+  Put(0, trails_, kLast);
+  SetLinkPar(0, 3, 5, 0);
+  PeelContext ctx(*doc_);
+  ctx.Setup(0);
+  Quiet([&] { ctx.BuildCandidates(); });
+  ASSERT_EQ(ctx.candidates().size(), 1u);
+  EXPECT_EQ(ctx.candidates()[0]->last_frame, 4);
+  EXPECT_TRUE(Checks().empty());
+}
+
 TEST_F(PeelTrackersTest, MadeTrackersFollowTheirTrails) {
   SpreadTrails(4);
   SetLinkPar(0, 5, 4, 0);
