@@ -123,7 +123,7 @@ void Report(benchmark::State& state, const Score& s) {
 // A reader that hands out the frames rendered once.
 class MemoryReader : public ParallaxReader {
  public:
-  MemoryReader() : ParallaxReader(Scene()) {}
+  MemoryReader() : ParallaxReader(Scene(), "planes") {}
   ImgBuffer* ReadFrame(int32_t index, const FrameReadParams&) override {
     const std::vector<uint16_t>& grey = Frames()[index];
     ImgBuffer* image = NewGeneric48OrEmpty(kW, kH, nullptr);

@@ -32,6 +32,7 @@ struct ParallaxScene {
   double focal = 500;                      // pixels
   double step_x = 0.04, step_y = 0.008;    // camera motion per frame, world units
   double background = 30000, sigma = 1.6;  // pixels
+  double eye_x = 0;                        // the camera's offset across: a stereo eye
   std::vector<Spot> spots;
 
   // Spots spread over the near plane (upper half of the view) and the far plane (lower half),
@@ -68,7 +69,7 @@ struct ParallaxScene {
 
   // The spot's image position at the frame, in pixels (0 = the first pixel's centre).
   Point Project(const Spot& s, int32_t frame) const {
-    return Point{0.5 * width + focal * (s.x - step_x * frame) / s.z,
+    return Point{0.5 * width + focal * (s.x - eye_x - step_x * frame) / s.z,
                  0.5 * height + focal * (s.y - step_y * frame) / s.z};
   }
 
@@ -104,7 +105,7 @@ inline bool WholeFrameOutline(SceneDocument&, int32_t, int32_t, RotoOutline* out
 
 class ParallaxReader : public Reader {
  public:
-  explicit ParallaxReader(const ParallaxScene& scene) : scene_(scene) {}
+  ParallaxReader(const ParallaxScene& scene, const char* prefix) : scene_(scene), prefix_(prefix) {}
   bool Open(StringBuf&) override { return true; }
   int32_t Width() const override { return scene_.width; }
   int32_t Height() const override { return scene_.height; }
@@ -116,7 +117,7 @@ class ParallaxReader : public Reader {
   int32_t FirstFileNumber() const override { return 1; }
   char* FrameFileName(int32_t index) const override {
     char text[64];
-    std::snprintf(text, sizeof text, "planes.%04d.plx", 1 + index);
+    std::snprintf(text, sizeof text, "%s.%04d.plx", prefix_, 1 + index);
     return strdup(text);
   }
   ImgBuffer* ReadFrame(int32_t index, const FrameReadParams&) override {
@@ -136,28 +137,36 @@ class ParallaxReader : public Reader {
     return image;
   }
 
-  // The scene the factory opens ".plx" footage on.
+  // The scenes the factory opens ".plx" footage on: "right.*" files show the right eye's,
+  // any other the current one.
   static ParallaxScene& Current() {
+    static ParallaxScene scene;
+    return scene;
+  }
+  static ParallaxScene& RightEye() {
     static ParallaxScene scene;
     return scene;
   }
   static Reader* Factory(StringBuf& name) {
     const std::string text = name.Text();
     if (text.size() < 4 || text.compare(text.size() - 4, 4, ".plx") != 0) return nullptr;
-    return new ParallaxReader(Current());
+    if (text.find("/right.") != std::string::npos) return new ParallaxReader(RightEye(), "right");
+    return new ParallaxReader(Current(), "planes");
   }
   // Writes the sequence's placeholder files into `folder`; returns the first file's path.
-  static std::string WriteSequence(const std::string& folder, int32_t frames) {
+  static std::string WriteSequence(const std::string& folder, int32_t frames,
+                                   const char* prefix = "planes") {
     for (int32_t n = 1; n <= frames; ++n) {
       char name[64];
-      std::snprintf(name, sizeof name, "/planes.%04d.plx", n);
+      std::snprintf(name, sizeof name, "/%s.%04d.plx", prefix, n);
       std::ofstream(folder + name) << "x";
     }
-    return folder + "/planes.0001.plx";
+    return folder + "/" + prefix + ".0001.plx";
   }
 
  private:
   const ParallaxScene& scene_;
+  const char* prefix_;
 };
 
 }  // namespace molt
