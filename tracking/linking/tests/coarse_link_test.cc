@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tracking/linking/linkage.h"
+#include "tracking/tracker_config.h"
 #include "tracking/linking/tests/blip_scene.h"
 
 namespace molt {
@@ -132,6 +133,27 @@ TEST_F(CoarseLinkTest, ModeOnePredictsWithTheModelAndStoresIt) {
   const auto a = BlipsOf(0, 4);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(a[i].following, i);
   EXPECT_NEAR(GetStorePoint(*doc_, SHOT, 0, SHOT_AVGVEL, 5).x, du, 1e-6);
+}
+
+TEST_F(CoarseLinkTest, TheTuningSetOverridesOnlyWhatItDefines) {
+  const int32_t set = 4242;
+  ConfigStore::Set(set, FourCC("mtkl"), 21);
+  ConfigStore::Set(set, FourCC("mcov"), 6.6);  // read as an integer
+  ConfigStore::Set(set, FourCC("bmat"), 0.125);
+  ConfigStore::Set(set, FourCC("sbsz"), 9);
+  Quiet([&] {
+    SetStoreInt(*doc_, set, OBJECT, 0, OBJ_COCO);
+    SetStoreInt(*doc_, 333, OBJECT, 0, OBJ_LINKPAR, OBJ_LINKPAR_MAXTRKCNT);
+    SetStoreDouble(*doc_, 0.5, SHOT, 0, SHOT_BLIPAR, 7);
+    ApplyTrackerConfigOverrides(*doc_, 0);
+  });
+  EXPECT_EQ(GetStoreInt(*doc_, OBJECT, 0, OBJ_LINKPAR, OBJ_LINKPAR_MINTRKLEN), 21);
+  EXPECT_EQ(GetStoreInt(*doc_, OBJECT, 0, OBJ_LINKPAR, OBJ_LINKPAR_MINTRKPERFRM), 7);
+  EXPECT_EQ(GetStoreInt(*doc_, OBJECT, 0, OBJ_LINKPAR, OBJ_LINKPAR_MAXTRKCNT), 333);  // undefined
+  EXPECT_EQ(GetStoreDouble(*doc_, SHOT, 0, SHOT_BLIPAR, 4), 0.125);
+  EXPECT_EQ(GetStoreInt(*doc_, SHOT, 0, SHOT_BLIPAR, 1), 9);
+  EXPECT_EQ(GetStoreDouble(*doc_, SHOT, 0, SHOT_BLIPAR, 7), 0.5);  // undefined
+  EXPECT_TRUE(Checks().empty());
 }
 
 }  // namespace
