@@ -53,20 +53,20 @@ bool BlipParamIsInt(int element) {
 
 }  // namespace
 
-int32_t DefaultObjectConfigSet() { return ConfigStore::GetInt(FourCC("glob"), FourCC("dcor")); }
+int32_t DefaultObjectConfigSet() { return TuningStore().GetInt(FourCC("glob"), FourCC("dcor")); }
 
 void ApplyTrackerConfigOverrides(SceneStore& scene, int object) {
   const int32_t set = GetStoreInt(scene, OBJECT, object, OBJ_COCO);
   const int32_t shot = GetStoreInt(scene, OBJECT, object, OBJ_SHOT);
   for (const Override& o : kOverrides) {
-    if (!ConfigStore::Has(set, o.code)) continue;
+    if (!TuningStore().Has(set, o.code)) continue;
     const int a0 = o.target == Target::kObjectLinkPar ? OBJECT : SHOT;
     const int a1 = o.target == Target::kObjectLinkPar ? object : shot;
     const int a2 = o.target == Target::kObjectLinkPar ? OBJ_LINKPAR : SHOT_BLIPAR;
     if (o.integer)
-      SetStoreInt(scene, ConfigStore::GetInt(set, o.code), a0, a1, a2, o.element);
+      SetStoreInt(scene, TuningStore().GetInt(set, o.code), a0, a1, a2, o.element);
     else
-      SetStoreDouble(scene, ConfigStore::GetDouble(set, o.code), a0, a1, a2, o.element);
+      SetStoreDouble(scene, TuningStore().GetDouble(set, o.code), a0, a1, a2, o.element);
   }
 }
 

@@ -68,7 +68,7 @@ int32_t Mode(SceneDocument& doc, int shot, int32_t* set) {
   const int32_t camera = CameraOfShot(doc, shot);
   if (camera < 0) return 0;
   *set = SafeStoreInt(doc, 0, OBJECT, camera, OBJ_COCO);
-  return ConfigStore::GetInt(*set, FourCC("mest"));
+  return TuningStore().GetInt(*set, FourCC("mest"));
 }
 
 void Store(SceneDocument& doc, int shot, int frame, const ArealMap& map) {
@@ -120,14 +120,16 @@ bool ArealCompare(SceneDocument& doc, int shot_b, int frame_b, int shot_a, int f
     map.xg = 10;
     map.yg = 5;
   } else {
-    map.xg = ConfigStore::GetInt(set, FourCC("xgrd"));
-    map.yg = ConfigStore::GetInt(set, FourCC("ygrd"));
+    map.xg = TuningStore().GetInt(set, FourCC("xgrd"));
+    map.yg = TuningStore().GetInt(set, FourCC("ygrd"));
     // A grid the record cannot hold is refused before anything is written.
     if (!MOLT_CHECK(map.xg > 0 && map.yg > 0 && int64_t{map.xg} * map.yg <= AREAL_MAX &&
-                    "areal_xg*areal_yg <= AREAL_MAX"))
-      return Empty(doc, shot_b, frame_b, out);
-    rx = ConfigStore::GetDouble(set, FourCC("refx"));
-    ry = ConfigStore::GetDouble(set, FourCC("refy"));
+                    "areal_xg*areal_yg <= AREAL_MAX")) {
+      if (out) *out = EmptyArealMap();
+      return false;
+    }
+    rx = TuningStore().GetDouble(set, FourCC("refx"));
+    ry = TuningStore().GetDouble(set, FourCC("refy"));
   }
   if (frame_a < 0 || frame_b < 0) return Empty(doc, shot_b, frame_b, out);
 
@@ -143,11 +145,11 @@ bool ArealCompare(SceneDocument& doc, int shot_b, int frame_b, int shot_a, int f
                           SafeStoreDouble(doc, 1.0, SHOT, shot_b, SHOT_ASPECT));
   const int32_t fixed = mode == 2 ? FourCC("ster") : FourCC("rdst");
   if (same) {
-    ex = ConfigStore::GetDouble(set, FourCC("schx"));
-    ey = mode == 2 ? ex * w : ConfigStore::GetDouble(set, FourCC("schy"));
+    ex = TuningStore().GetDouble(set, FourCC("schx"));
+    ey = mode == 2 ? ex * w : TuningStore().GetDouble(set, FourCC("schy"));
   } else {
-    ex = ConfigStore::GetDouble(fixed, FourCC("schx"));
-    ey = ConfigStore::GetDouble(fixed, FourCC("schy"));
+    ex = TuningStore().GetDouble(fixed, FourCC("schx"));
+    ey = TuningStore().GetDouble(fixed, FourCC("schy"));
   }
   map.frame = frame_a;
   map.dx = static_cast<float>((2 - ex) / map.xg);

@@ -17,7 +17,7 @@
 namespace molt {
 namespace {
 
-constexpr int32_t kBins = 384;        // amplitude histogram: bins of 64
+constexpr int32_t kBins = kBlipHistBins;
 constexpr int32_t kLowestBin = 4;     // the threshold never goes below 256
 constexpr int32_t kGridPoints = 2048; // points prepared in the second pass's grid
 constexpr int32_t kFreePlaces = 3000; // room the candidate buffer keeps beyond the old blips
@@ -85,7 +85,7 @@ void ScanExtrema(const ScanContext& cx, int32_t f, int32_t g, int32_t polarity) 
 int32_t Polarity(const SceneStore& s, int shot) {
   const int32_t camera = CameraOfShot(s, shot);
   if (camera < 0) return 0;
-  return ConfigStore::GetInt(SafeStoreInt(s, 0, OBJECT, camera, OBJ_COCO), FourCC("polr"));
+  return TuningStore().GetInt(SafeStoreInt(s, 0, OBJECT, camera, OBJ_COCO), FourCC("polr"));
 }
 
 }  // namespace
@@ -99,24 +99,41 @@ BlipScratch::BlipScratch(int32_t width, int32_t height)
   grey->pixels.assign(static_cast<size_t>(grey->stride) * height + 8, 0);
 }
 
+void FindSpotCandidates(const Grey16Image& grey, const BlipPass& pass, FilterCache* cache,
+                        RingKernel* ring, std::vector<Blip>* out, int32_t hist[kBlipHistBins]) {
+  const int32_t f = std::max(pass.size | 1, 3);
+  const int32_t g =
+      std::max(static_cast<int32_t>(std::nearbyint((pass.size | 1) / pass.aspect)) | 1, 3);
+  // A size no frame can hold (a damaged scene) finds nothing rather than making huge kernels.
+  if (f >= grey.width || g >= grey.height) return;
+  const Grey16Image* smooth = FilterBlipImage(grey, f, g, pass.depth_flag, cache);
+  if (!smooth) return;
+  if (ring->width != 2 * f - 1 || ring->height != 2 * g - 1) *ring = NewRingKernel(2 * f - 1, 2 * g - 1);
+  ScanContext cx{grey, *smooth, *ring, pass.type_base, static_cast<int16_t>(f), out, hist};
+  ScanExtrema(cx, f, g, pass.polarity);
+}
+
+int32_t DensityThreshold(const int32_t hist[kBlipHistBins], int32_t width, int32_t height,
+                         double density) {
+  const double target = std::nearbyint(double(width) * density * height);
+  int32_t total = 0;
+  for (int32_t b = kBins - 1; b >= kLowestBin; --b) {
+    total += hist[b];
+    if (total >= target) return 64 * b;
+  }
+  return 256;
+}
+
 void ScanBlipCandidates(BlipAxs& blips, int shot, int frame, const Grey16Image& grey,
                         const BlipPass& pass, BlipGrid* grid, double replace_distance,
                         FilterCache* cache, BlipScratch* scratch) {
-  const int32_t f = std::max(pass.size | 1, 3);
-  const int32_t g = std::max(static_cast<int32_t>(std::nearbyint((pass.size | 1) / pass.aspect)) | 1, 3);
-  // A size no frame can hold (a damaged scene) finds nothing rather than making huge kernels.
-  if (f >= grey.width || g >= grey.height) return;
   std::unique_ptr<FilterCache> own_cache;
   if (!cache) {
     own_cache = NewFilterCache(grey.width, grey.height);
     cache = own_cache.get();
   }
-  const Grey16Image* smooth = FilterBlipImage(grey, f, g, pass.depth_flag, cache);
-  if (!smooth) return;
   RingKernel own_ring;
   RingKernel* ring = scratch ? &scratch->ring : &own_ring;
-  if (ring->width != 2 * f - 1 || ring->height != 2 * g - 1) *ring = NewRingKernel(2 * f - 1, 2 * g - 1);
-
   std::vector<Blip> own_candidates;
   std::vector<Blip>& cand = scratch ? scratch->candidates : own_candidates;
   cand.clear();
@@ -127,19 +144,8 @@ void ScanBlipCandidates(BlipAxs& blips, int shot, int frame, const Grey16Image& 
     for (const Blip& b : cand) grid->Add(b.type, b.obj, b.u, b.v);
 
   int32_t hist[kBins] = {};
-  ScanContext cx{grey, *smooth, *ring, pass.type_base, static_cast<int16_t>(f), &cand, hist};
-  ScanExtrema(cx, f, g, pass.polarity);
-
-  // The threshold that keeps about the wanted count, from the histogram.
-  const double target = std::nearbyint(double(grey.width) * pass.density * grey.height);
-  int32_t threshold = 256, total = 0;
-  for (int32_t b = kBins - 1; b >= kLowestBin; --b) {
-    total += hist[b];
-    if (total >= target) {
-      threshold = 64 * b;
-      break;
-    }
-  }
+  FindSpotCandidates(grey, pass, cache, ring, &cand, hist);
+  const int32_t threshold = DensityThreshold(hist, grey.width, grey.height, pass.density);
 
   std::vector<uint8_t> zap(old_count, 0);
   int32_t zapped = 0;

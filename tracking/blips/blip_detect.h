@@ -50,6 +50,20 @@ struct BlipPass {
   int32_t depth_flag = 0;  // the shot's output depth: the longer kernel
 };
 
+// Bins of 64 of the amplitude histogram of one pass.
+inline constexpr int32_t kBlipHistBins = 384;
+
+// The candidates of one pass over a grey image, appended to *out in scan order with their
+// amplitudes counted in `hist` (bin min(amplitude / 64, 383)); nothing for a size the image
+// cannot hold.
+void FindSpotCandidates(const Grey16Image& grey, const BlipPass& pass, FilterCache* cache,
+                        RingKernel* ring, std::vector<Blip>* out, int32_t hist[kBlipHistBins]);
+// The amplitude threshold that keeps about width * density * height candidates: 64 times the
+// first bin, counting down from the top, where the running total reaches that count; 256 when
+// it never does.
+int32_t DensityThreshold(const int32_t hist[kBlipHistBins], int32_t width, int32_t height,
+                         double density);
+
 // Finds and stores the blips of one frame.
 void FindFrameBlips(BlipAxs& blips, int shot, int frame, BlipScratch* scratch);
 

@@ -63,12 +63,12 @@ TEST_F(ObjRecordsTest, NewObjectsTakeNamesWorldSizesAndTheActiveCamera) {
 }
 
 TEST_F(ObjRecordsTest, ANewCameraGetsItsOwnShotAndTheTuningOverridesOfItsSet) {
-  ConfigStore::Set(FourCC("glob"), FourCC("dcor"), 5);
-  ConfigStore::Set(5, FourCC("bbsz"), 9);
-  ConfigStore::Set(5, FourCC("mtkl"), 33);
+  TuningStore().SetDouble(FourCC("glob"), FourCC("dcor"), 5);
+  TuningStore().SetDouble(5, FourCC("bbsz"), 9);
+  TuningStore().SetDouble(5, FourCC("mtkl"), 33);
   int32_t camera = -1;
   Operation("New Camera", [&] { camera = objects().NewCamera(); });
-  ConfigStore::Clear();
+  TuningStore().Clear();
   ASSERT_EQ(camera, 1);
   EXPECT_EQ(Name(camera), "Camera02");
   EXPECT_EQ(objects().ShotOf(camera), 1);

@@ -133,11 +133,11 @@ TEST_F(BlipDetectTest, EveryDotIsFoundAtItsSubPixelSpot) {
 TEST_F(BlipDetectTest, PolarityOfTheCamerasTuningSet) {
   Quiet([&] { SetStoreInt(*doc_, 77, OBJECT, 0, OBJ_COCO); });
   for (int polarity : {1, -1}) {
-    ConfigStore::Set(77, FourCC("polr"), polarity);
+    TuningStore().SetDouble(77, FourCC("polr"), polarity);
     Quiet([&] { FindFrameBlips(blips_, 0, 1, nullptr); });
     ExpectDots(1, polarity);
   }
-  ConfigStore::Clear();
+  TuningStore().Clear();
 }
 
 TEST_F(BlipDetectTest, PassesByDensityAndSize) {

@@ -30,10 +30,10 @@ class BlipRangeTest : public SyntheticShotTest {
         s.dots.push_back({25.3 + 50 * i, 28.6 + 55 * j, (i + j) % 2 ? -14000.0 : 16000.0});
     OpenShot();
     Quiet([&] { SetStoreInt(*doc_, 77, OBJECT, 0, OBJ_COCO); });
-    ConfigStore::Set(77, FourCC("mest"), 2);
-    ConfigStore::Set(77, FourCC("schx"), 0.1);
+    TuningStore().SetDouble(77, FourCC("mest"), 2);
+    TuningStore().SetDouble(77, FourCC("schx"), 0.1);
   }
-  ~BlipRangeTest() override { ConfigStore::Clear(); }
+  ~BlipRangeTest() override { TuningStore().Clear(); }
 
   ArealMap MapAt(int shot, int attribute, int frame) {
     ArealMap m{};
@@ -114,12 +114,12 @@ TEST_F(BlipRangeTest, StereoMismatchIsToldAndFindsNothing) {
 
 TEST_F(BlipRangeTest, ArealModesAndGridLimit) {
   // Mode 3 with a configurable grid and the window matcher.
-  ConfigStore::Set(77, FourCC("mest"), 3);
-  ConfigStore::Set(77, FourCC("schy"), 0.1);
-  ConfigStore::Set(77, FourCC("refx"), 0.1);
-  ConfigStore::Set(77, FourCC("refy"), 0.1);
-  ConfigStore::Set(77, FourCC("xgrd"), 4);
-  ConfigStore::Set(77, FourCC("ygrd"), 3);
+  TuningStore().SetDouble(77, FourCC("mest"), 3);
+  TuningStore().SetDouble(77, FourCC("schy"), 0.1);
+  TuningStore().SetDouble(77, FourCC("refx"), 0.1);
+  TuningStore().SetDouble(77, FourCC("refy"), 0.1);
+  TuningStore().SetDouble(77, FourCC("xgrd"), 4);
+  TuningStore().SetDouble(77, FourCC("ygrd"), 3);
   ArealState state;
   Quiet([&] { EXPECT_TRUE(ArealCompare(*doc_, 0, 6, 0, 5, nullptr, &state)); });
   ArealMap m = MapAt(0, SHOT_AREALMAP, 6);
@@ -129,22 +129,27 @@ TEST_F(BlipRangeTest, ArealModesAndGridLimit) {
   EXPECT_EQ(m.disp[12][0], 0.0f);
 
   // 16 x 12 cells fill the record; 16 x 13 is refused before anything is written.
-  ConfigStore::Set(77, FourCC("xgrd"), 16);
-  ConfigStore::Set(77, FourCC("ygrd"), 12);
+  TuningStore().SetDouble(77, FourCC("xgrd"), 16);
+  TuningStore().SetDouble(77, FourCC("ygrd"), 12);
   ArealMap out{};
   ArealCompare(*doc_, 0, 6, 0, 5, &out, &state);
   EXPECT_EQ(out.xg * out.yg, 192);
-  ConfigStore::Clear();
-  ConfigStore::Set(77, FourCC("mest"), 3);
-  ConfigStore::Set(77, FourCC("xgrd"), 16);
-  ConfigStore::Set(77, FourCC("ygrd"), 13);
+  TuningStore().Clear();
+  TuningStore().SetDouble(77, FourCC("mest"), 3);
+  TuningStore().SetDouble(77, FourCC("xgrd"), 16);
+  TuningStore().SetDouble(77, FourCC("ygrd"), 13);
   out.frame = 123;
   EXPECT_FALSE(ArealCompare(*doc_, 0, 6, 0, 5, &out, &state));
   EXPECT_EQ(out.frame, -1);
   EXPECT_EQ(Checks().size(), 1u);
+  const ArealMap before = MapAt(0, SHOT_AREALMAP, 7);
+  Quiet([&] { EXPECT_FALSE(ArealCompare(*doc_, 0, 7, 0, 6, nullptr, &state)); });
+  const ArealMap after = MapAt(0, SHOT_AREALMAP, 7);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);  // untouched
+  EXPECT_EQ(Checks().size(), 1u);
 
   // Other modes make no map.
-  ConfigStore::Set(88, FourCC("mest"), 1);
+  TuningStore().SetDouble(88, FourCC("mest"), 1);
   Quiet([&] { SetStoreInt(*doc_, 88, OBJECT, 0, OBJ_COCO); });
   out.frame = 5;
   EXPECT_FALSE(ArealCompare(*doc_, 0, 6, 0, 5, &out, nullptr));
@@ -163,6 +168,57 @@ TEST_F(BlipRangeTest, ArealMapFollowsTheNearestTracker) {
   for (int c = 0; c < 50; ++c) {
     EXPECT_NEAR(out.disp[c][0], 0.05, 1e-6);
     EXPECT_NEAR(out.disp[c][1], -0.1, 1e-6);
+  }
+}
+
+TEST_F(BlipRangeTest, StereoPairGetsCrossMapsAndBothEyesBlips) {
+  const int32_t camera = StereoCamera();
+  const int32_t right = doc_->objects().ShotOf(camera);
+  Quiet([&] {
+    SetStoreText(*doc_, Text(SHOT, 0, SHOT_NAME).c_str(), SHOT, right, SHOT_NAME);
+    SetStoreInt(*doc_, 11, SHOT, right, SHOT_END);
+    SetStoreInt(*doc_, 12, SHOT, right, SHOT_FRAMECNT);
+    SetStoreDouble(*doc_, GetStoreDouble(*doc_, SHOT, 0, SHOT_ASPECT), SHOT, right, SHOT_ASPECT);
+    SetStoreInt(*doc_, 77, OBJECT, camera, OBJ_COCO);
+  });
+  doc_->shot_runtimes().Rebuild(*doc_);
+  TuningStore().SetDouble(ConfigCode("ster"), ConfigCode("schx"), 0.1);
+  TuningStore().SetDouble(ConfigCode("ster"), ConfigCode("schy"), 0.1);
+  Quiet([&] { EXPECT_TRUE(FindBlipsInRange(blips_, right, 1, 3)); });  // either eye starts it
+  for (int f = 1; f <= 3; ++f) {
+    EXPECT_GE(blips_.BlipCount(0, f), 24);
+    EXPECT_EQ(blips_.BlipCount(right, f), blips_.BlipCount(0, f));
+    const ArealMap cross = MapAt(0, SHOT_CROSSMAP, f);
+    EXPECT_EQ(cross.frame, f);  // from the left eye to the right at the same frame
+    for (int c = 0; c < 50; ++c) EXPECT_EQ(cross.disp[c][0], 0.0f);  // the same footage
+  }
+}
+
+TEST(BlockMatchTest, ShiftedTextureIsFoundAtItsOffset) {
+  RGB8Image a, b;
+  for (RGB8Image* img : {&a, &b}) {
+    img->width = 640;
+    img->height = 360;
+    img->stride = 640;
+    img->pixels.assign(3 * size_t(640) * 360, 0);
+  }
+  std::mt19937 rng(2);
+  for (uint8_t& v : a.pixels) v = static_cast<uint8_t>(rng());
+  // b is a moved by (+5, -3) pixels.
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int sx = x - 5, sy = y + 3;
+      if (sx < 0 || sy >= 360) continue;
+      std::memcpy(b.Row(y) + 3 * x, a.Row(sy) + 3 * sx, 3);
+    }
+  BlockPyramids state;
+  for (int mode = 2; mode <= 3; ++mode) {
+    double d[2];
+    const bool ok = mode == 2 ? PyramidBlockMatch(a, b, 16.0 / 9, 0.1, 0.1, 0.1, -0.2, d, &state)
+                              : WindowBlockMatch(a, b, 0.1, 0.1, 0.1, 0.1, 0.1, -0.2, d, &state);
+    ASSERT_TRUE(ok) << mode;
+    EXPECT_NEAR(d[0], 5 * 2.0 / 640, 1e-12) << mode;
+    EXPECT_NEAR(d[1], -3 * 2.0 / 360, 1e-12) << mode;
   }
 }
 
