@@ -23,16 +23,16 @@ constexpr double kTwoPi = 6.283185307179586;
 
 CoarseConstants CoarseConstants::Read(int32_t set) {
   CoarseConstants k;
-  k.min_support = ConfigStore::GetInt(set, FourCC("m1st"));
-  k.first_tier = ConfigStore::GetInt(set, FourCC("n1st"));
-  k.second_tier = ConfigStore::GetInt(set, FourCC("n2nd"));
-  k.kept = ConfigStore::GetInt(set, FourCC("mmat"));
-  k.neighbours = ConfigStore::GetInt(set, FourCC("mxad"));
-  k.adjacent_radius = ConfigStore::GetDouble(set, FourCC("adjd"));
-  k.offset_tolerance = ConfigStore::GetDouble(set, FourCC("cdis"));
-  k.max_pan = ConfigStore::GetDouble(set, FourCC("mpan"));
-  k.centre_radius = ConfigStore::GetDouble(set, FourCC("rctr"));
-  k.enabled = ConfigStore::GetInt(set, FourCC("enac"));
+  k.min_support = TuningStore().GetInt(set, FourCC("m1st"));
+  k.first_tier = TuningStore().GetInt(set, FourCC("n1st"));
+  k.second_tier = TuningStore().GetInt(set, FourCC("n2nd"));
+  k.kept = TuningStore().GetInt(set, FourCC("mmat"));
+  k.neighbours = TuningStore().GetInt(set, FourCC("mxad"));
+  k.adjacent_radius = TuningStore().GetDouble(set, FourCC("adjd"));
+  k.offset_tolerance = TuningStore().GetDouble(set, FourCC("cdis"));
+  k.max_pan = TuningStore().GetDouble(set, FourCC("mpan"));
+  k.centre_radius = TuningStore().GetDouble(set, FourCC("rctr"));
+  k.enabled = TuningStore().GetInt(set, FourCC("enac"));
   return k;
 }
 

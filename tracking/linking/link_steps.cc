@@ -25,7 +25,7 @@ constexpr float kNowhere = 2.0f;
 int32_t PredictionMode(const SceneStore& s, int32_t shot) {
   const int32_t camera = CameraOfShot(s, shot);
   if (camera < 0) return 0;
-  return ConfigStore::GetInt(SafeStoreInt(s, 0, OBJECT, camera, OBJ_COCO), FourCC("mest"));
+  return TuningStore().GetInt(SafeStoreInt(s, 0, OBJECT, camera, OBJ_COCO), FourCC("mest"));
 }
 
 // Moves each position by the displacement of the areal map's cell nearest to it, when the map

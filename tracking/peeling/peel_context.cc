@@ -52,7 +52,7 @@ void PeelContext::Setup(int32_t object) {
     for (int32_t f = first_; f <= last_ && f < stored; ++f)
       if (f >= 0) s.Get(DT_POINT, &velocity_[f - first_], sizeof(Point), SHOT, shot_, SHOT_AVGVEL, f);
   }
-  smoothing_width_ = ConfigStore::GetDouble(tuning_set_, FourCC("pfsz"));
+  smoothing_width_ = TuningStore().GetDouble(tuning_set_, FourCC("pfsz"));
   smoothing_.clear();
   const int32_t length = static_cast<int32_t>(std::lround(3 * smoothing_width_));
   const double s2 = smoothing_width_ * smoothing_width_;

@@ -40,7 +40,7 @@ class BlipSceneTest : public TrackerTest {
   static constexpr double kMargin = 1.0 / 360;
 
   BlipSceneTest() {
-    ConfigStore::Clear();
+    TuningStore().Clear();
     Quiet([&] {
       SetMatching(0, kRadius, kMargin);
       SetStoreInt(*doc_, kLastFrame + 1, SHOT, 0, SHOT_FRAMECNT);
@@ -48,7 +48,7 @@ class BlipSceneTest : public TrackerTest {
   }
   ~BlipSceneTest() override {
     SetThreadPool(nullptr);
-    ConfigStore::Clear();
+    TuningStore().Clear();
   }
 
   void SetMatching(int32_t shot, double radius, double margin) {
@@ -75,7 +75,7 @@ class BlipSceneTest : public TrackerTest {
   // The tuning set of the camera, with the prediction mode.
   void SetMode(int32_t mode) {
     const int32_t set = GetStoreInt(*doc_, OBJECT, 0, OBJ_COCO);
-    ConfigStore::Set(set, FourCC("mest"), mode);
+    TuningStore().SetDouble(set, FourCC("mest"), mode);
   }
   int32_t CameraSet() const { return GetStoreInt(*doc_, OBJECT, 0, OBJ_COCO); }
 

@@ -16,16 +16,16 @@ class CoarseLinkTest : public BlipSceneTest {
  protected:
   CoarseLinkTest() {
     const int32_t set = CameraSet();
-    ConfigStore::Set(set, FourCC("m1st"), 3);
-    ConfigStore::Set(set, FourCC("n1st"), 12);
-    ConfigStore::Set(set, FourCC("n2nd"), 12);
-    ConfigStore::Set(set, FourCC("mmat"), 4);
-    ConfigStore::Set(set, FourCC("mxad"), 5);
-    ConfigStore::Set(set, FourCC("adjd"), 0.4);
-    ConfigStore::Set(set, FourCC("cdis"), 1.0);
-    ConfigStore::Set(set, FourCC("mpan"), 0.2);
-    ConfigStore::Set(set, FourCC("rctr"), 0.95);
-    ConfigStore::Set(set, FourCC("enac"), 1);
+    TuningStore().SetDouble(set, FourCC("m1st"), 3);
+    TuningStore().SetDouble(set, FourCC("n1st"), 12);
+    TuningStore().SetDouble(set, FourCC("n2nd"), 12);
+    TuningStore().SetDouble(set, FourCC("mmat"), 4);
+    TuningStore().SetDouble(set, FourCC("mxad"), 5);
+    TuningStore().SetDouble(set, FourCC("adjd"), 0.4);
+    TuningStore().SetDouble(set, FourCC("cdis"), 1.0);
+    TuningStore().SetDouble(set, FourCC("mpan"), 0.2);
+    TuningStore().SetDouble(set, FourCC("rctr"), 0.95);
+    TuningStore().SetDouble(set, FourCC("enac"), 1);
     Quiet([&] { SetStoreInt(*doc_, 9, SHOT, 0, SHOT_BLIPAR, 0); });  // big blips of 9 pixels
   }
 
@@ -77,7 +77,7 @@ TEST_F(CoarseLinkTest, TwoTrackersGiveTheRotationAboutTheCentroidOfTheLast) {
 }
 
 TEST_F(CoarseLinkTest, WithoutTrackersAndSwitchedOffTheModelIsTheIdentity) {
-  ConfigStore::Set(CameraSet(), FourCC("enac"), 0);
+  TuningStore().SetDouble(CameraSet(), FourCC("enac"), 0);
   PutBlips(0, 4, Stars(0, 0));
   PutBlips(0, 5, Stars(0.03f, 0.01f));
   const MotionModel2D m = CoarseLinkModel(*doc_, 0, 0, 4, 5);
@@ -97,8 +97,8 @@ TEST_F(CoarseLinkTest, BlipConstellationsGiveTheirShift) {
 }
 
 TEST_F(CoarseLinkTest, TiersGrowOverEqualAmplitudesAndOnlyTheLeadingSizeCounts) {
-  ConfigStore::Set(CameraSet(), FourCC("n1st"), 2);
-  ConfigStore::Set(CameraSet(), FourCC("n2nd"), 1);
+  TuningStore().SetDouble(CameraSet(), FourCC("n1st"), 2);
+  TuningStore().SetDouble(CameraSet(), FourCC("n2nd"), 1);
   std::vector<Blip> blips;
   const uint16_t amps[] = {9, 8, 7, 7, 7, 5};
   for (int i = 0; i < 6; ++i) blips.push_back(MakeBlip(-0.5f + 0.2f * i, 0, 1, 0, amps[i], 9));
@@ -137,10 +137,10 @@ TEST_F(CoarseLinkTest, ModeOnePredictsWithTheModelAndStoresIt) {
 
 TEST_F(CoarseLinkTest, TheTuningSetOverridesOnlyWhatItDefines) {
   const int32_t set = 4242;
-  ConfigStore::Set(set, FourCC("mtkl"), 21);
-  ConfigStore::Set(set, FourCC("mcov"), 6.6);  // read as an integer
-  ConfigStore::Set(set, FourCC("bmat"), 0.125);
-  ConfigStore::Set(set, FourCC("sbsz"), 9);
+  TuningStore().SetDouble(set, FourCC("mtkl"), 21);
+  TuningStore().SetDouble(set, FourCC("mcov"), 6.6);  // read as an integer
+  TuningStore().SetDouble(set, FourCC("bmat"), 0.125);
+  TuningStore().SetDouble(set, FourCC("sbsz"), 9);
   Quiet([&] {
     SetStoreInt(*doc_, set, OBJECT, 0, OBJ_COCO);
     SetStoreInt(*doc_, 333, OBJECT, 0, OBJ_LINKPAR, OBJ_LINKPAR_MAXTRKCNT);
