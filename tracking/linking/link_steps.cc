@@ -102,7 +102,8 @@ int32_t MatchBlips(SceneDocument& doc, const LinkGeometry& geo, bool stereo,
                    const BlipSpan& earlier, const BlipSpan& later, LinkScratch* s) {
   s->earlier_links.assign(earlier.count, -1);
   s->later_links.assign(later.count, -1);
-  std::vector<int16_t> later_obj(later.count);
+  std::vector<int16_t>& later_obj = s->later_obj;
+  later_obj.resize(later.count);
 
   BlipGrid grid_e, grid_l;
   grid_e.Init(earlier.count, geo.width, geo.height, geo.aspect, &s->earlier_grid);

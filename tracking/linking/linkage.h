@@ -27,6 +27,7 @@ class SceneDocument;
 struct LinkScratch {
   std::vector<int32_t> earlier_links, later_links;
   std::vector<float> earlier_xy;  // predicted positions, x and y interleaved
+  std::vector<int16_t> later_obj;  // the object each later blip is matched under
   BlipGridStore earlier_grid, later_grid;
 };
 
