@@ -66,12 +66,15 @@ class PeelEvalTask : public ParallelTask {
   std::vector<PeelPick> slots_;
 };
 
+// Below this many items a pick costs less than waking the pool's workers for it.
+inline constexpr int32_t kPeelInlineItems = 4096;
+
 template <typename Measure>
 PeelPick EvaluatePick(int32_t count, const Measure& measure) {
   const int32_t threads = PoolWorkerCount();
   PeelEvalTask<Measure> task(measure, threads);
   if (count <= 0) return PeelPick{};
-  if (threads > 0) {
+  if (threads > 0 && count >= kPeelInlineItems) {
     const int32_t chunk = std::max((count + 3 * threads - 1) / (3 * threads), 1);
     ParallelFor(task, 0, count, chunk);
   } else {

@@ -78,13 +78,13 @@ TEST(PeelRulesTest, PicksTakeTheHigherScoreThenTheSmallerJitterThenTheEarlierIte
   EXPECT_EQ(pick({{0, 100}, {0, 99}}), 1);
   EXPECT_EQ(pick({}), -1);
   // The same pick whatever the pool: a full tie goes to the earlier item.
-  std::vector<Item> ties(997, Item{1, 1});
-  ties[500] = {2, 1};
-  ties[700] = {2, 1};
+  std::vector<Item> ties(kPeelInlineItems + 997, Item{1, 1});
+  ties[2500] = {2, 1};
+  ties[4700] = {2, 1};
   for (int32_t workers : {0, 3, 8}) {
     ThreadPool pool(workers, workers);
     ThreadPool* old = SetThreadPool(workers ? &pool : nullptr);
-    EXPECT_EQ(pick(ties), 500) << workers;
+    EXPECT_EQ(pick(ties), 2500) << workers;
     SetThreadPool(old);
   }
 }
