@@ -3,3 +3,5 @@
 # bytes.
 moltrave_benchmark(lut_apply_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/lut_apply_bench.cc
                    DEPS mediaio_luts)
+moltrave_benchmark(baff_read_bench SOURCES ${CMAKE_SOURCE_DIR}/bench/baff_read_bench.cc
+                   DEPS mediaio_baff)
