@@ -6,6 +6,7 @@
 #include <set>
 
 #include "foundation/error_log.h"
+#include "foundation/thread_pool.h"
 #include "imaging/test_support/sequence_shots.h"
 #include "mediaio/factory/media_factories.h"
 #include "mediaio/output/movie_output.h"
@@ -101,6 +102,19 @@ TEST_F(SaveSequenceTest, FailuresAreReportedNotSkipped) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(writer.written.empty());
   }
+}
+
+TEST_F(SaveSequenceTest, ParallelRunReportsEveryFailedFrame) {
+  ThreadPool pool(4, 4);
+  ThreadPool* previous = SetThreadPool(&pool);
+  TestWriter writer;
+  writer.fail = {folder_.File("out0099.png"), folder_.File("out0101.png")};
+  SaveSeqResult r = SaveSequenceRunWith(scene_, table_, s_, progress_, &writer);
+  SetThreadPool(previous);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.failed, 2);
+  EXPECT_EQ(r.written, 2);  // the other frames are still written, one chunk each
+  EXPECT_EQ(writer.written.size(), 4u);
 }
 
 TEST_F(SaveSequenceTest, SettingsRoundTripAndStartChecks) {
