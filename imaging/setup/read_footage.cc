@@ -30,6 +30,7 @@ constexpr int32_t kPlateUnitsPref = 29;
 constexpr int32_t kDefaultFpsPref = 327;
 constexpr int32_t kAutoVrPref = 344;
 constexpr int32_t kAutoSqueezePref = 496;
+constexpr int32_t kInitResamplePref = 483;
 constexpr const char* kShotFileFilter = "Shot Files\0*.*\0";
 
 ShotSettingsDialogFn g_dialog = nullptr;
@@ -172,6 +173,25 @@ bool ConfirmFootage(SceneStore& scene, int32_t shot, StringBuf* name) {
   return true;
 }
 
+// The preprocessor's output size follows the shot while it is still the untouched default
+// (1920 x 1080 at 16:9) and the shot is not in Apply mode.
+void UpdateDefaultResampling(SceneStore& scene, ShotRuntimeTable& runtimes, int32_t shot) {
+  if ((SafeStoreInt(scene, 0, SHOT, shot, SHOT_GYRO_MODE) & 0x80) || !PrefInt(kInitResamplePref)) return;
+  if (SafeStoreInt(scene, 0, SHOT, shot, SHOT_GYRO_OUTHRES) != 1920 ||
+      SafeStoreInt(scene, 0, SHOT, shot, SHOT_GYRO_OUTVRES) != 1080 ||
+      SafeStoreDouble(scene, 0, SHOT, shot, SHOT_GYRO_OUTASP) != 16.0 / 9.0)
+    return;
+  int32_t w = 0, h = 0;
+  runtimes.FrameSize(shot, &w, &h);
+  const double aspect = SafeStoreDouble(scene, 0, SHOT, shot, SHOT_ASPECT);
+  if (w == 1920 && h == 1080 && aspect == 16.0 / 9.0) return;
+  scene.UndoBegin();
+  SetStoreInt(scene, w, SHOT, shot, SHOT_GYRO_OUTHRES);
+  SetStoreInt(scene, h, SHOT, shot, SHOT_GYRO_OUTVRES);
+  SetStoreDouble(scene, aspect, SHOT, shot, SHOT_GYRO_OUTASP);
+  scene.UndoAccept("Update default resampling");
+}
+
 }  // namespace
 
 int32_t SetShotImageFile(SceneStore& scene, ShotRuntimeTable& runtimes, int32_t shot, StringBuf* name,
@@ -252,6 +272,12 @@ bool EditShot(SceneStore& scene, ShotRuntimeTable& runtimes, int32_t shot, bool 
     st.full = full_dialog || change_images || !PrefInt(440) ? 1 : 0;
     if (g_dialog && g_dialog(st) == 0) return false;
   }
+  if (change_images && st.timeShift != 0) {
+    scene.UndoBegin();
+    TimeShiftShot(scene, shot, st.timeShift);
+    scene.UndoAccept("Time shift");
+  }
+  UpdateDefaultResampling(scene, runtimes, shot);
   scene.UndoBegin();
   RegenAspect(scene, runtimes, shot, 0);
   scene.UndoAccept("Validate shot");

@@ -201,6 +201,10 @@ void SetRange(SceneStore& scene, int32_t shot, int32_t start, int32_t end) {
 
 void SetTimeShiftShotHook(TimeShiftShotFn hook) { g_time_shift = hook; }
 
+void TimeShiftShot(SceneStore& scene, int32_t shot, int32_t frames) {
+  if (g_time_shift) g_time_shift(scene, shot, frames);
+}
+
 int32_t ApplyShotTiming(SceneStore& scene, int32_t shot, const ShotTimingProposal& p,
                         const ShotTiming& o, bool u, int32_t* current_frame,
                         int32_t* proposed_shift) {
@@ -210,7 +214,7 @@ int32_t ApplyShotTiming(SceneStore& scene, int32_t shot, const ShotTimingProposa
   }
   if (!p.ask) return p.result;
   scene.UndoBegin();
-  if (p.shift != 0 && g_time_shift) g_time_shift(scene, shot, p.shift);
+  if (p.shift != 0) TimeShiftShot(scene, shot, p.shift);
   SetRange(scene, shot, p.start, p.end);
   const int32_t c = *current_frame, k = c + p.shift;
   *current_frame = k == o.start ? p.start : k == o.end ? p.end : k < p.start ? p.start : std::min(k, p.end);

@@ -55,6 +55,8 @@ ShotTimingProposal ProposeShotTiming(const ShotTiming& before, const ShotTiming&
 // without one, only the frame range is set.
 using TimeShiftShotFn = void (*)(SceneStore& scene, int32_t shot, int32_t frames);
 void SetTimeShiftShotHook(TimeShiftShotFn hook);
+// Shifts through the hook (nothing without one).
+void TimeShiftShot(SceneStore& scene, int32_t shot, int32_t frames);
 
 // Shows the warning, or previews the proposal on the shot and asks; OK keeps it as the undo
 // unit "Timing adjustments" and returns its result, Cancel undoes it, stores the proposed shift

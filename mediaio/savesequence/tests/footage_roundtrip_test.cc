@@ -83,6 +83,31 @@ TEST_F(FootageRoundTripTest, ReadFootageOfASequenceAndOfASingleImage) {
   for (const auto& asked : ui_.TakeLog()) EXPECT_NE(asked.kind, "message") << asked.text;
 }
 
+TEST_F(FootageRoundTripTest, EditShotChangesImagesAndFollowsTheLength) {
+  StringBuf name(Sequence("img", 5, 48, 24).c_str());
+  SetPrefInt(344, 0);
+  ASSERT_EQ(SetShotImageFile(store_, runtimes_, 0, &name, true), 1);
+  // Accepted as it is: the untouched default output size follows the shot.
+  ASSERT_TRUE(EditShot(store_, runtimes_, 0, false, false));
+  EXPECT_EQ(Int(SHOT_GYRO_OUTHRES), 48);
+  EXPECT_EQ(Int(SHOT_GYRO_OUTVRES), 24);
+  // New images, three frames longer: the length question, then the shot runs over them.
+  std::string longer = Sequence("long", 8, 48, 24);
+  ui_.TakeLog();
+  ui_.Script({kIdOk, longer});
+  ui_.ScriptId(kIdOk);
+  ASSERT_TRUE(EditShot(store_, runtimes_, 0, true, false));
+  EXPECT_EQ(Int(SHOT_FRAMECNT), 8);
+  EXPECT_EQ(Int(SHOT_END), 4);  // inside the new footage: kept
+  std::vector<std::string> asked;
+  for (const auto& a : ui_.TakeLog())
+    if (a.kind == "message") asked.push_back(a.text);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].rfind("Shot length changing from 5f to 8f.", 0), 0u) << asked[0];
+  // Cancelling the file choice changes nothing.
+  EXPECT_FALSE(EditShot(store_, runtimes_, 0, true, false));
+}
+
 TEST_F(FootageRoundTripTest, GradedCachedAndWrittenOutAgain) {
   StringBuf name(Sequence("plate", 4, 40, 30).c_str());
   ASSERT_EQ(SetShotImageFile(store_, runtimes_, 0, &name, true), 1);
