@@ -1,14 +1,16 @@
-// Adding the right eye of a stereo pair.
+// Set-up operations on a scene document: the right eye of a stereo pair, separate alpha.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "foundation/ui_services.h"
 #include "imaging/readers/reader_cache.h"
+#include "imaging/setup/separate_alpha.h"
 #include "imaging/setup/stereo_shot.h"
 #include "imaging/test_support/counting_reader.h"
 #include "imaging/test_support/temp_folder.h"
 #include "scene/document/scene_document.h"
+#include "scene/item_attr_numbers.h"
 #include "scene/object_attr_numbers.h"
 #include "scene/pref_builder.h"
 #include "scene/shot_attr_numbers.h"
@@ -28,9 +30,9 @@ Reader* OpenTest(StringBuf& name) {
   return new CountingReader(spec);
 }
 
-class StereoShotTest : public ::testing::Test {
+class DocumentSetupTest : public ::testing::Test {
  protected:
-  StereoShotTest() : scope_(&ui_) {
+  DocumentSetupTest() : scope_(&ui_) {
     BuildPreferenceDefaults();
     previous_ = SetReaderFactory(&OpenTest);
     doc_ = std::make_unique<SceneDocument>(1);
@@ -39,7 +41,7 @@ class StereoShotTest : public ::testing::Test {
     SetStoreInt(*doc_, 5, SHOT, 0, SHOT_FRAMECNT);
     SetStoreInt(*doc_, 4, SHOT, 0, SHOT_END);
   }
-  ~StereoShotTest() override {
+  ~DocumentSetupTest() override {
     doc_->EndUndoSuppress();
     doc_.reset();
     FlushIdleReaders();
@@ -58,7 +60,7 @@ class StereoShotTest : public ::testing::Test {
   std::unique_ptr<SceneDocument> doc_;
 };
 
-TEST_F(StereoShotTest, RightEyeCopiesTheLeftShotOnItsOwnFootage) {
+TEST_F(DocumentSetupTest, RightEyeCopiesTheLeftShotOnItsOwnFootage) {
   StringBuf name(folder_.Write("right.0001.tst", "x").c_str());
   int32_t right = -1;
   ASSERT_EQ(AddStereoShot(*doc_, 0, &right, &name), 1);
@@ -74,7 +76,7 @@ TEST_F(StereoShotTest, RightEyeCopiesTheLeftShotOnItsOwnFootage) {
   for (const auto& asked : ui_.TakeLog()) EXPECT_NE(asked.kind, "message") << asked.text;  // one frame apart
 }
 
-TEST_F(StereoShotTest, CountsTwoApartAskAndUnmarkedLeftIsRefused) {
+TEST_F(DocumentSetupTest, CountsTwoApartAskAndUnmarkedLeftIsRefused) {
   g_frames = 8;
   StringBuf name(folder_.Write("long.0001.tst", "x").c_str());
   int32_t right = -1;
@@ -88,6 +90,26 @@ TEST_F(StereoShotTest, CountsTwoApartAskAndUnmarkedLeftIsRefused) {
   StringBuf none;
   EXPECT_EQ(AddStereoShot(*doc_, 0, &right, &none), -1);
   EXPECT_EQ(right, -1);
+}
+
+TEST_F(DocumentSetupTest, SeparateAlphaWithTheBinaryMatteSetUpAndItsRemoval) {
+  ui_.Script({kIdOk, "/footage/matte.0001.png"});
+  ui_.ScriptId(kIdYes);
+  ASSERT_TRUE(ChooseSeparateAlpha(*doc_, doc_->shot_runtimes(), 0));
+  EXPECT_EQ(Text(SHOT, 0, kShotAlphaNameAttr), "/footage/matte.0001.png");
+  EXPECT_EQ(SafeStoreInt(*doc_, 0, SHOT, 0, SHOT_KEEPALPHA), 1);
+  EXPECT_EQ(SafeStoreInt(*doc_, 0, SHOT, 0, SHOT_ALFLEV), 2);
+  EXPECT_EQ(SafeStoreDouble(*doc_, 0, OBJECT, 0, OBJ_ALFVAL), 1.0);
+  EXPECT_EQ(SafeStoreInt(*doc_, 0, SPLINE, 0, SPLINE_IGNORE), 1);
+  // The chooser cancelled: asked to remove it; No keeps it, Yes removes it.
+  ui_.ScriptId(kIdCancel);
+  ui_.ScriptId(kIdNo);
+  EXPECT_FALSE(ChooseSeparateAlpha(*doc_, doc_->shot_runtimes(), 0));
+  ui_.ScriptId(kIdCancel);
+  ui_.ScriptId(kIdYes);
+  EXPECT_TRUE(ChooseSeparateAlpha(*doc_, doc_->shot_runtimes(), 0));
+  EXPECT_EQ(Text(SHOT, 0, kShotAlphaNameAttr), "");
+  EXPECT_EQ(SafeStoreInt(*doc_, 0, SHOT, 0, SHOT_KEEPALPHA), 0);
 }
 
 }  // namespace
