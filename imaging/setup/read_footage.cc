@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 #include "foundation/error_log.h"
 #include "foundation/ui_services.h"
@@ -31,6 +33,8 @@ constexpr int32_t kDefaultFpsPref = 327;
 constexpr int32_t kAutoVrPref = 344;
 constexpr int32_t kAutoSqueezePref = 496;
 constexpr int32_t kInitResamplePref = 483;
+constexpr const char* kIndexingNotice =
+    "*** Indexing your shot. May be unresponsive for seconds to minutes, please be patient!";
 constexpr const char* kShotFileFilter = "Shot Files\0*.*\0";
 
 ShotSettingsDialogFn g_dialog = nullptr;
@@ -194,10 +198,32 @@ void UpdateDefaultResampling(SceneStore& scene, ShotRuntimeTable& runtimes, int3
 
 }  // namespace
 
+int32_t ChooseSceneOrImageFile(StringBuf* name) {
+  FileChoice choice;
+  choice.title = "Select Scene or Image File";
+  choice.filter.assign("Image or Moltrave Files\0*.*\0", sizeof("Image or Moltrave Files\0*.*\0"));
+  choice.path = name->Text();
+  if (!Ui().ChooseFile(choice)) return 0;
+  name->AssignText(choice.path.c_str());
+  const char* dot = std::strrchr(name->Text(), '.');
+  if (dot && !strcasecmp(dot, ".wdl")) return 3;
+  if (dot && !strcasecmp(dot, ".mtz")) return 2;
+  ShowStatus(kIndexingNotice);
+  Reader* reader = AcquireReader(*name);
+  ShowStatus("");
+  if (!reader) return 1;
+  if (reader->ConfirmRelocation(nullptr, *name) < 0) {
+    delete reader;
+    return 0;
+  }
+  GiveBack(reader);
+  return 1;
+}
+
 int32_t SetShotImageFile(SceneStore& scene, ShotRuntimeTable& runtimes, int32_t shot, StringBuf* name,
                          bool no_dialog) {
   if (name->Empty() && !ChooseFootage(name)) return 0;
-  ShowStatus("*** Indexing your shot. May be unresponsive for seconds to minutes, please be patient!");
+  ShowStatus(kIndexingNotice);
   const bool confirmed = ConfirmFootage(scene, shot, name);
   ShowStatus("");
   if (!confirmed) return 0;

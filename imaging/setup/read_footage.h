@@ -44,6 +44,10 @@ bool ReadFootage(ShotSetupState& state, bool initialise);
 int32_t SetShotImageFile(SceneStore& scene, ShotRuntimeTable& runtimes, int32_t shot, StringBuf* name,
                          bool no_dialog);
 
+// The File/Open choice: 0 cancelled or abandoned, 1 an image or movie file accepted, 2 a scene
+// file (".mtz"), 3 a ".wdl" file.
+int32_t ChooseSceneOrImageFile(StringBuf* name);
+
 // The shot settings dialog over a set-up: 0 cancelled, 1 accepted.
 using ShotSettingsDialogFn = int32_t (*)(ShotSetupState& state);
 void SetShotSettingsDialog(ShotSettingsDialogFn dialog);

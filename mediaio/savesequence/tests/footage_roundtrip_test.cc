@@ -83,6 +83,18 @@ TEST_F(FootageRoundTripTest, ReadFootageOfASequenceAndOfASingleImage) {
   for (const auto& asked : ui_.TakeLog()) EXPECT_NE(asked.kind, "message") << asked.text;
 }
 
+TEST_F(FootageRoundTripTest, OpenChoiceTellsScenesFromFootage) {
+  StringBuf name;
+  EXPECT_EQ(ChooseSceneOrImageFile(&name), 0);  // cancelled
+  ui_.Script({kIdOk, "/scenes/shot.MTZ"});
+  EXPECT_EQ(ChooseSceneOrImageFile(&name), 2);
+  ui_.Script({kIdOk, "/scenes/old.wdl"});
+  EXPECT_EQ(ChooseSceneOrImageFile(&name), 3);
+  ui_.Script({kIdOk, Sequence("img", 2, 8, 8)});
+  EXPECT_EQ(ChooseSceneOrImageFile(&name), 1);
+  EXPECT_EQ(std::string(name.Text()).rfind(folder_.File("img.0001."), 0), 0u);  // the image list may stand in
+}
+
 TEST_F(FootageRoundTripTest, EditShotChangesImagesAndFollowsTheLength) {
   StringBuf name(Sequence("img", 5, 48, 24).c_str());
   SetPrefInt(344, 0);
