@@ -6,6 +6,7 @@
 
 #include "imaging/buffers/buffer_create.h"
 #include "imaging/buffers/field_buffer.h"
+#include "imaging/filters/apply_color_table.h"
 #include "imaging/filters/apply_kurves.h"
 #include "imaging/fetch/frame_processor.h"
 
@@ -78,6 +79,7 @@ ImgBuffer* PrepProcessFrame(const FetchRequestHolder& holder, int32_t, ImgBuffer
     if (!keep_source) source->Release();
     keep_source = 0;
   }
+  if (CanApplyColorTable(request)) result = ApplyColorTable(true, result, &keep_source, request);
   if (request.curveMask & 0x1F) result = ApplyKurves(true, result, &keep_source, request);
   return result;
 }

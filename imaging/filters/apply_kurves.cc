@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "foundation/thread_pool.h"
-#include "imaging/buffers/buffer_create.h"
-#include "imaging/buffers/img_capsule.h"
+#include "imaging/filters/row_target.h"
 
 namespace molt {
 
@@ -136,37 +135,17 @@ ImgBuffer* ApplyKurves(bool parallel, ImgBuffer* src, int32_t* keep_source, cons
 
 ImgBuffer* ApplyKurves(bool parallel, ImgBuffer* src, int32_t* keep_source, const KurveSplines& curves) {
   if (!src) return nullptr;
-  ImgRect rect;
-  src->GetRect(&rect);
-  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
-  const int32_t W = src->Wid(), H = src->Hei();
+  const RowTarget target = PrepareRowTarget(src, *keep_source);
+  const int32_t h = target.rect.bottom - target.rect.top;
   const int32_t workers = std::max(1, PoolWorkerCount());
-  ImgBuffer* dst = src;
-  ImgBuffer* result = src;
-  if (w != W || h != H || *keep_source) {
-    // The rows are written at the rectangle's place: a frame-sized buffer when the rectangle
-    // fills the frame, else the rectangle's own buffer inside a capsule.
-    ImgBuffer* inner = NewImgBufferLike(w, h, src);
-    if (src->AlphaMode() == 1) inner->SetAlphaMode(1);
-    inner->CopyMetaFrom(src);
-    dst = inner;
-    result = (w < W || h < H) ? new ImgCapsule(inner, W, H, rect.left, rect.top) : inner;
-    if (result != inner) dst = result;
-  } else {
-    src->MakePrivate();
-  }
   const bool float_path = src->Is16Bit() || src->FloatKind() != 0 || curves.Enabled(kKurveS);
-  ApplyKurvesTask task(curves, src, dst, rect, float_path, workers);
+  ApplyKurvesTask task(curves, src, target.dst, target.rect, float_path, workers);
   if (parallel && PoolWorkerCount() > 0) {
     ParallelFor(task, 0, h, std::max(32, (h + 16 * workers - 1) / (16 * workers)));
   } else {
     task.Run(0, h, 0);
   }
-  if (result != src) {
-    if (*keep_source) *keep_source = 0;
-    else src->Release();
-  }
-  return result;
+  return FinishRowTarget(src, target, keep_source);
 }
 
 }  // namespace molt

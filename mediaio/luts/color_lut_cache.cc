@@ -214,7 +214,14 @@ void* AcquireTable(const StringBuf& name) { return ColorLutCache::Instance().Acq
 void AddTableRef(void* table) { static_cast<ColorLut*>(table)->AddRef(); }
 void ReleaseTable(void* table) { ColorLut::Release(static_cast<ColorLut*>(table)); }
 
-const ColorTableServices kServices = {AcquireTable, AddTableRef, ReleaseTable};
+void Apply16(const void* table, const uint16_t* src, uint16_t* dst, int32_t count) {
+  static_cast<const ColorLut*>(table)->Apply16(src, dst, count);
+}
+void ApplyFloat(const void* table, const float* src, float* dst, int32_t count) {
+  static_cast<const ColorLut*>(table)->ApplyFloat(src, dst, count);
+}
+
+const ColorTableServices kServices = {AcquireTable, AddTableRef, ReleaseTable, Apply16, ApplyFloat};
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include "imaging/test_support/temp_folder.h"
 #include "mediaio/baff/disk_cache.h"
 #include "mediaio/factory/media_factories.h"
+#include "mediaio/luts/color_lut_cache.h"
+#include "imaging/requests/request_tables.h"
 #include "mediaio/factory/writer_factory.h"
 #include "mediaio/savesequence/save_sequence.h"
 #include "mediaio/test_support/test_images.h"
@@ -155,6 +157,29 @@ TEST_F(FootageRoundTripTest, GradedCachedAndWrittenOutAgain) {
   StringBuf status;
   EXPECT_TRUE(runtimes_.DiskCacheStatus(0, &status));
   EXPECT_NE(std::string(status.Text()).find("100.0% loaded"), std::string::npos) << status.Text();
+}
+
+TEST_F(FootageRoundTripTest, GradedWithAColourMapFile) {
+  StringBuf name(Sequence("lut", 2, 16, 8).c_str());
+  ASSERT_EQ(SetShotImageFile(store_, runtimes_, 0, &name, true), 1);
+  const std::string cube = folder_.Write("invert_red.cube", "LUT_1D_SIZE 2\n1 0 0\n0 1 1\n");
+  SetText(SHOT_PRECOLORNAME, cube.c_str());
+  InstallColorLutServices();
+  runtimes_.ReopenShot(0);
+  SaveSeqSettings s;
+  LoadSaveSeqSettings(store_, runtimes_, 0, &s);
+  s.spec.path = StringBuf(folder_.File("mapped.0001.png").c_str());
+  SaveSeqProgress progress;
+  ASSERT_TRUE(SaveSequenceRun(store_, runtimes_, s, progress).ok);
+  BufferHold out(ReadImageFileByType(folder_.File("mapped.0002.png").c_str(), {0, 0, 0}));
+  ASSERT_TRUE(out.get());
+  uint8_t px[3];
+  out->GetRowRGB24(3, 2, 1, px);
+  EXPECT_NEAR(px[2], 255 - Pattern8(3, 2, 0), 1);  // red inverted
+  EXPECT_EQ(px[0], Pattern8(3, 2, 2));             // blue as it was
+  runtimes_.Clear();
+  ColorLutCache::Instance().Clear();
+  SetColorTableServices(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "foundation/error_log.h"
 #include "foundation/thread_pool.h"
+#include "scene/pref_builder.h"
 #include "imaging/test_support/sequence_shots.h"
 #include "mediaio/factory/media_factories.h"
 #include "mediaio/output/movie_output.h"
@@ -44,6 +45,7 @@ class TestWriter : public BaseMovieOutput {
 class SaveSequenceTest : public SequenceShotsTest {
  protected:
   SaveSequenceTest() {
+    BuildPreferenceDefaults();
     shot_ = AddShot(11, MakeSequence("img", 8), 2, 5);
     table_.Rebuild(scene_);
     LoadSaveSeqSettings(scene_, table_, shot_, &s_);
