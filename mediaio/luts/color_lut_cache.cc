@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/check.h"
+#include "foundation/error_log.h"
 #include "foundation/file_utils.h"
 #include "foundation/ui_services.h"
 #include "imaging/requests/request_tables.h"
@@ -79,9 +81,14 @@ ColorLutCache::Impl& ColorLutCache::impl() const {
 
 namespace {
 
-// Shows the warnings a cache operation collected, after its lock was released.
+// Shows the warnings a cache operation collected, after its lock was released. A frame
+// request made on a worker thread may not open a box there: its warning goes to the error log
+// and the status line.
 void ShowPending(std::vector<StringBuf>& pending) {
-  for (const StringBuf& text : pending) Ui().ShowMessage(text.Text(), "Moltrave", kMbOk | kMbIconWarning);
+  for (const StringBuf& text : pending) {
+    if (ThreadMayShowDialogs()) Ui().ShowMessage(text.Text(), "Moltrave", kMbOk | kMbIconWarning);
+    else PostError(text.Text());
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
+#include "foundation/check.h"
 #include "foundation/ui_services.h"
 #include "imaging/requests/request_tables.h"
 #include "imaging/test_support/temp_folder.h"
@@ -64,6 +66,16 @@ TEST_F(LutCacheTest, DamagedFileIsReportedOnceUntilItChanges) {
   ASSERT_TRUE(mended);
   ColorLut::Release(mended);
   EXPECT_EQ(Messages(), 0);
+}
+
+TEST_F(LutCacheTest, DamagedFileFoundOnAWorkerThreadGoesToTheLog) {
+  StringBuf path(folder_.Write("worker.cube", "nonsense here\n").c_str());
+  std::thread worker([&] {
+    MarkThreadWithoutDialogs();
+    EXPECT_EQ(cache().Acquire(path), nullptr);
+  });
+  worker.join();
+  EXPECT_EQ(Messages(), 0);  // no box from the worker
 }
 
 TEST_F(LutCacheTest, RescanKeepsUnchangedTablesAndDropsOthers) {
