@@ -27,6 +27,8 @@ struct SaveSeqSettings {
   OutputSpec spec;
   int32_t wantMeshes = 0;
   StringBuf prepsetName;
+  // The document's prefetch setting: reads are queued 16 frames ahead of the writing.
+  bool prefetch = true;
 };
 
 struct SaveSeqProgress {

@@ -1,5 +1,6 @@
 // The run of Save Sequence: frames fetched from the shot's runtime, converted as the choices
 // ask, and written through the writer, serially or one frame a chunk on the pool.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@ namespace molt {
 namespace {
 
 BurnInFn g_burn_in = nullptr;
+
+constexpr int32_t kReadAhead = 16;
 
 constexpr const char* kOpenFailed = "ERROR: Couldn't open the file for writing!";
 constexpr const char* kWriteFailed = "ERROR: Couldn't write a frame successfully, aborting!";
@@ -97,6 +100,7 @@ class SaveSeqTask : public ParallelTask {
       if (f >= static_cast<int32_t>(names_.size()) || names_[f].empty()) continue;
       progress_.frame.store(f);
       progress_.percent.store(float(f - first_) * 100.0f / float(last_ - first_ + 1));
+      if (s_.prefetch && runtime_ && f + kReadAhead <= last_) runtime_->QueueDemand(f + kReadAhead);
       ImgBuffer* image = Frame(f);
       if (g_burn_in) image = g_burn_in(s_.spec.shotIndex, f, image);
       const bool ok = image && writer_->WriteFrame(names_[f].c_str(), image) != 0;
@@ -186,6 +190,9 @@ SaveSeqResult SaveSequenceRunWith(SceneStore& scene, ShotRuntimeTable& runtimes,
   {
     SaveSeqTask task(scene, runtimes, s, writer, out_path, progress, s.wantMeshes != 0);
     const int32_t count = task.last() - task.first() + 1;
+    if (s.prefetch && count > 0)
+      if (ShotRuntime* runtime = runtimes.Find(s.spec.shotIndex))
+        for (int32_t f = task.first(); f < std::min(task.first() + kReadAhead, task.last()); ++f) runtime->QueueDemand(f);
     if (count > 0) {
       if (parallel) ParallelFor(task, task.first(), count, 1);
       else task.Run(task.first(), count, 0);
