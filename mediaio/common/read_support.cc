@@ -8,6 +8,7 @@
 #include "foundation/error_log.h"
 #include "foundation/string_buf.h"
 #include "imaging/buffers/buffer_create.h"
+#include "mediaio/common/byte_source.h"
 
 namespace molt {
 
@@ -38,6 +39,14 @@ void Post(const char* title, const char* text, const char* path) {
 std::nullptr_t ReportReadFailure(const char* title, const char* text, const char* path) {
   Post(title, text, path);
   return nullptr;
+}
+
+ImgBuffer* ReadFileWith(const char* path, const FrameReadParams& params, MemoryDecoder decode,
+                        const char* title) {
+  std::vector<uint8_t> bytes;
+  const char* error = nullptr;
+  if (!LoadWholeFile(path, &bytes, &error)) return ReportReadFailure(title, error, path);
+  return decode(bytes.data(), bytes.size(), params, path);
 }
 
 bool ReportWriteFailure(const char* title, const char* text, const char* path) {

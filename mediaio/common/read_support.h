@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "imaging/buffers/img_buffer.h"
+#include "imaging/readers/reader.h"
 
 namespace molt {
 
@@ -32,5 +33,12 @@ ImgBuffer* NewReaderBuffer(int64_t width, int64_t height, int32_t depth_mode,
 std::nullptr_t ReportReadFailure(const char* title, const char* text, const char* path);
 // Posts "<title>: <text>: <path>" to the error log; returns false.
 bool ReportWriteFailure(const char* title, const char* text, const char* path);
+
+// A decoder of a whole file in memory; `name` labels its reports.
+using MemoryDecoder = ImgBuffer* (*)(const uint8_t* data, size_t size,
+                                     const FrameReadParams& params, const char* name);
+// Loads the file whole and decodes it; a file that cannot be loaded is reported under `title`.
+ImgBuffer* ReadFileWith(const char* path, const FrameReadParams& params, MemoryDecoder decode,
+                        const char* title);
 
 }  // namespace molt

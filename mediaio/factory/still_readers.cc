@@ -9,7 +9,15 @@
 #include <string>
 
 #include "foundation/error_log.h"
+#include "mediaio/bmp/bmp_format.h"
+#include "mediaio/cineon/cineon_format.h"
+#include "mediaio/dpx/dpx_format.h"
+#include "mediaio/exr/exr_format.h"
+#include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
+#include "mediaio/psd/psd_format.h"
+#include "mediaio/sgi/sgi_format.h"
+#include "mediaio/tga/targa_format.h"
 #include "mediaio/tiff/tiff_format.h"
 
 namespace molt {
@@ -22,9 +30,9 @@ struct StillEntry {
 
 // Every type a still can have; ".ari" needs the reader server, which is not here.
 const StillEntry kStillReaders[] = {
-    {".tga", nullptr}, {".rgb", nullptr}, {".sgi", nullptr}, {".cin", nullptr},
-    {".dpx", nullptr}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", nullptr},
-    {".psd", nullptr}, {".exr", nullptr}, {".jpg", nullptr}, {".jpeg", nullptr},
+    {".tga", &ReadTargaImage}, {".rgb", &ReadSGIImage}, {".sgi", &ReadSGIImage}, {".cin", &ReadCineonImage},
+    {".dpx", &ReadDPXImage}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", &ReadBMPImage},
+    {".psd", &ReadPSDImage}, {".exr", &ReadEXRImage}, {".jpg", &ReadJPEGImage}, {".jpeg", &ReadJPEGImage},
     {".png", &ReadPNGImage}, {".tif", &ReadTIFFImage}, {".tiff", &ReadTIFFImage},
 };
 
