@@ -19,6 +19,18 @@ inline uint32_t SadBytes(const uint8_t* a, const uint8_t* b, int32_t n) {
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     acc = _mm_add_epi64(acc, _mm_sad_epu8(x, y));
   }
+  if (i < n && n >= 16) {
+    // The tail: the last 16 bytes, with the ones already counted masked off in both.
+    const int32_t done = 16 - (n - i);
+    alignas(16) static const uint8_t kKeep[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  255, 255, 255, 255, 255, 255, 255, 255,
+                                                  255, 255, 255, 255, 255, 255, 255, 255};
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - done));
+    const __m128i x = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n - 16)), keep);
+    const __m128i y = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n - 16)), keep);
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(x, y));
+    i = n;
+  }
   uint32_t sum = static_cast<uint32_t>(_mm_cvtsi128_si32(acc)) +
                  static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(acc, 8)));
   for (; i < n; ++i) sum += static_cast<uint32_t>(std::abs(int(a[i]) - int(b[i])));
@@ -85,37 +97,61 @@ template int PickBestCandidate<int64_t>(const std::vector<int64_t>&, int32_t, in
 template int PickBestCandidate<double>(const std::vector<double>&, int32_t, int32_t, double*,
                                        double*, double*);
 
+// The SAD searches: every candidate is summed row by row, and a sum that already reaches the
+// best so far stops early (it can no longer win: a later candidate must be strictly smaller).
+// The best is summed in full, and so are its four neighbours for the parabolas, so the result
+// is exactly that of full sums everywhere.
+template <typename RowSad>
+int SadScan(int32_t nx, int32_t ny, int32_t ph, const RowSad& row_sad, int64_t* best_out,
+            double* dx, double* dy) {
+  if (nx <= 0 || ny <= 0 || ph <= 0) return kNoMatch;
+  auto full = [&](int32_t u, int32_t v) {
+    int64_t sad = 0;
+    for (int32_t y = 0; y < ph; ++y) sad += row_sad(u, v, y);
+    return sad;
+  };
+  int64_t best = full(0, 0);
+  int32_t bx = 0, by = 0;
+  for (int32_t v = 0; v < ny; ++v)
+    for (int32_t u = (v == 0 ? 1 : 0); u < nx; ++u) {
+      int64_t sad = 0;
+      for (int32_t y = 0; y < ph && sad < best; ++y) sad += row_sad(u, v, y);
+      if (sad < best) {
+        best = sad;
+        bx = u;
+        by = v;
+      }
+    }
+  *best_out = best;
+  *dx = bx;
+  *dy = by;
+  if (bx <= 0 || bx >= nx - 1 || by <= 0 || by >= ny - 1) return kMatchBorder;
+  const double centre = static_cast<double>(best);
+  *dx += Parabola(static_cast<double>(full(bx - 1, by)), centre, static_cast<double>(full(bx + 1, by)));
+  *dy += Parabola(static_cast<double>(full(bx, by - 1)), centre, static_cast<double>(full(bx, by + 1)));
+  return kMatchRefined;
+}
+
 int SadSearch8(const RGB8Image& search, const RGB8Image& pattern, WindowMatch* out) {
   const int32_t pw = pattern.width, ph = pattern.height;
-  const int32_t nx = search.width - pw, ny = search.height - ph;
-  if (nx <= 0 || ny <= 0 || pw <= 0 || ph <= 0) return kNoMatch;
-  std::vector<int64_t> scores(static_cast<size_t>(nx) * ny);
-  for (int32_t v = 0; v < ny; ++v)
-    for (int32_t u = 0; u < nx; ++u) {
-      uint64_t sad = 0;
-      for (int32_t y = 0; y < ph; ++y)
-        sad += SadBytes(search.Row(v + y) + 3 * u, pattern.Row(y), 3 * pw);
-      scores[static_cast<size_t>(v) * nx + u] = static_cast<int64_t>(sad);
-    }
+  if (pw <= 0) return kNoMatch;
+  auto row_sad = [&](int32_t u, int32_t v, int32_t y) -> int64_t {
+    return SadBytes(search.Row(v + y) + 3 * u, pattern.Row(y), 3 * pw);
+  };
   int64_t best = 0;
-  const int code = PickBestCandidate(scores, nx, ny, &best, &out->dx, &out->dy);
+  const int code = SadScan(search.width - pw, search.height - ph, ph, row_sad, &best, &out->dx, &out->dy);
   out->merit = static_cast<double>(best) / (static_cast<double>(pw) * ph * 765);
   return code;
 }
 
 int SadSearch16(const RGB16Image& search, const RGB16Image& pattern, WindowMatch* out) {
   const int32_t pw = pattern.width, ph = pattern.height;
-  const int32_t nx = search.width - pw, ny = search.height - ph;
-  if (nx <= 0 || ny <= 0 || pw <= 0 || ph <= 0) return kNoMatch;
-  std::vector<int64_t> scores(static_cast<size_t>(nx) * ny);
-  for (int32_t v = 0; v < ny; ++v)
-    for (int32_t u = 0; u < nx; ++u) {
-      uint64_t sad = 0;
-      for (int32_t y = 0; y < ph; ++y) sad += SadPixels16(search.At(u, v + y), pattern.At(0, y), pw);
-      scores[static_cast<size_t>(v) * nx + u] = static_cast<int64_t>(sad);
-    }
+  if (pw <= 0) return kNoMatch;
+  auto row_sad = [&](int32_t u, int32_t v, int32_t y) -> int64_t {
+    return static_cast<int64_t>(SadPixels16(search.At(u, v + y), pattern.At(0, y), pw));
+  };
   int64_t best = 0;
-  const int code = PickBestCandidate(scores, nx, ny, &best, &out->dx, &out->dy);
+  const int code = SadScan(search.width - pw, search.height - ph, ph, row_sad, &best, &out->dx, &out->dy);
   out->merit = static_cast<double>(best) / (static_cast<double>(pw) * ph * 196605);
   return code;
 }

@@ -7,6 +7,7 @@
 // with RegisterSyntheticShot gives a reader of that motion.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -115,7 +116,13 @@ class SyntheticReader : public Reader {
   int32_t TypeCode() const override { return kIflReaderType; }
   bool IsThreadSafe() const override { return true; }
   ImgBuffer* ReadFrame(int32_t index, const FrameReadParams&) override {
+    Reads().fetch_add(1);
     return RenderSyntheticFrame(spec_, index);
+  }
+  // Frames read by every synthetic reader so far.
+  static std::atomic<int64_t>& Reads() {
+    static std::atomic<int64_t> reads{0};
+    return reads;
   }
 
  private:

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "foundation/thread_pool.h"
 #include "imaging/kernels/resample_tables.h"
@@ -70,6 +71,52 @@ TEST(WindowSearchTest, SadFindsTheWindowAndRefinesOnlyInsideTheCandidateGrid) {
       EXPECT_NEAR(m.dy, c.v, c.expected == kMatchBorder ? 0 : 0.5);
       EXPECT_EQ(m.merit, 0);
     }
+  }
+}
+
+// The plain form of the SAD search: every candidate summed in full.
+int NaiveSad16(const RGB16Image& search, const RGB16Image& pattern, WindowMatch* out) {
+  const int32_t nx = search.width - pattern.width, ny = search.height - pattern.height;
+  if (nx <= 0 || ny <= 0) return kNoMatch;
+  std::vector<int64_t> scores;
+  for (int32_t v = 0; v < ny; ++v)
+    for (int32_t u = 0; u < nx; ++u) {
+      int64_t s = 0;
+      for (int32_t y = 0; y < pattern.height; ++y)
+        for (int32_t x = 0; x < pattern.width; ++x)
+          for (int c = 0; c < 3; ++c) s += std::abs(search.At(u + x, v + y)[c] - pattern.At(x, y)[c]);
+      scores.push_back(s);
+    }
+  int64_t best = 0;
+  const int code = PickBestCandidate(scores, nx, ny, &best, &out->dx, &out->dy);
+  out->merit = double(best) / (double(pattern.width) * pattern.height * 196605);
+  return code;
+}
+
+TEST(WindowSearchTest, StoppingHopelessSumsEarlyChangesNothing) {
+  // Few grey levels give many equal sums; odd sizes exercise the blocks' tails.
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    uint32_t state = seed;
+    auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 24; };
+    const int32_t sw = 12 + next() % 14, sh = 9 + next() % 12, pw = 3 + next() % 9, ph = 3 + next() % 5;
+    std::vector<double> a, b;
+    for (int i = 0; i < sw * sh; ++i) a.push_back(1000.0 * (next() % 4));
+    for (int i = 0; i < pw * ph; ++i) b.push_back(1000.0 * (next() % 4));
+    const Pixel fs = [&](int32_t x, int32_t y) { return a[y * sw + x]; };
+    const Pixel fp = [&](int32_t x, int32_t y) { return b[y * pw + x]; };
+    WindowMatch fast, slow;
+    const RGB16Image search = Image16(sw, sh, fs), pattern = Image16(pw, ph, fp);
+    ASSERT_EQ(SadSearch16(search, pattern, &fast), NaiveSad16(search, pattern, &slow)) << seed;
+    EXPECT_EQ(fast.dx, slow.dx) << seed;
+    EXPECT_EQ(fast.dy, slow.dy) << seed;
+    EXPECT_EQ(fast.merit, slow.merit) << seed;
+    // The 8-bit search on the same images (levels 0, 60, 120, 180) picks the same window.
+    const Pixel s8 = [&](int32_t x, int32_t y) { return fs(x, y) * 0.06; };
+    const Pixel p8 = [&](int32_t x, int32_t y) { return fp(x, y) * 0.06; };
+    WindowMatch m8;
+    EXPECT_EQ(SadSearch8(Image8(sw, sh, s8), Image8(pw, ph, p8), &m8), NaiveSad16(search, pattern, &slow));
+    EXPECT_EQ(m8.dx, slow.dx) << seed;
+    EXPECT_EQ(m8.dy, slow.dy) << seed;
   }
 }
 
