@@ -2,6 +2,7 @@
 #include "tracking/track/match_feature.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "foundation/check.h"
@@ -204,10 +205,16 @@ int LocateSpot(TrkAxs& trackers, int32_t tracker, int32_t frame, double search_p
   const int32_t r = UsableHirez(SafeStoreInt(doc, 1, SHOT, shot, SHOT_HIREZ));
   const int32_t Wr = (W - 1) * r + 1, Hr = (H - 1) * r + 1;
   const Point size = trackers.SizeRawAt(tracker, frame);
-  const double ux = 0.5 * size.x * Wr * SpotShrink(type), uy = 0.5 * size.y * Hr * SpotShrink(type);
-  const int32_t nx = Nint(ux), ny = Nint(uy);
   Point margin = search_pixels >= 0 ? Point{2 * search_pixels / W, 2 * search_pixels / H}
                                     : trackers.SearchAt(tracker, frame);
+  // Values from a damaged scene or a caller must not overflow the pixel arithmetic.
+  auto usable = [](double v) { return std::isfinite(v) && v >= 0 && v <= 2; };
+  if (!usable(size.x) || !usable(size.y) || !usable(margin.x) || !usable(margin.y) ||
+      !std::isfinite(pos->x) || !std::isfinite(pos->y) || std::fabs(pos->x) > 2 ||
+      std::fabs(pos->y) > 2)
+    return kNoMatch;
+  const double ux = 0.5 * size.x * Wr * SpotShrink(type), uy = 0.5 * size.y * Hr * SpotShrink(type);
+  const int32_t nx = Nint(ux), ny = Nint(uy);
   ImgRect search_rect;
   if (!SearchRect(ToGrid(pos->x, Wr), ToGrid(pos->y, Hr), nx, ny, 0.5 * margin.x * Wr,
                   0.5 * margin.y * Hr, Wr, Hr, &search_rect))

@@ -1,4 +1,5 @@
 // The tracking step; see tracking_step.h.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -49,6 +50,18 @@ bool NearEdge(const FrameGeometry& g, const Point& pos, const Point& size) {
 
 bool Finite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// A position the matchers can take: finite and within two frame widths of the frame (farther
+// ones, from a damaged scene, would overflow the pixel arithmetic).
+bool Usable(const Point& p) { return Finite(p) && std::fabs(p.x) <= 4 && std::fabs(p.y) <= 4; }
+
+// A pattern half-size or search margin as the matchers can use it: a damaged scene's negative,
+// huge or not-a-number value becomes 0 or the whole frame (2 units), never a pixel count that
+// overflows.
+Point SaneExtent(const Point& p) {
+  auto one = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 2.0) : 0.0; };
+  return Point{one(p.x), one(p.y)};
+}
+
 // The feature's position in the reference frame, as stored. A key whose frame has not been
 // tracked yet has no record: its key position stands for it.
 Point ReferencePos(TrkAxs& trk, int32_t tracker, int ref_frame) {
@@ -86,6 +99,7 @@ bool MixTowardsNextKey(TrkAxs& trk, const TrackRequest& first_request, int first
   TrackRequest second = first_request;
   second.ref_frame = next;
   const Point ref = ReferencePos(trk, tracker, next);
+  if (!Usable(ref)) return false;
   second.ref_x = ref.x;
   second.ref_y = ref.y;
   second.slot_group = first_request.slot_group + 1;
@@ -110,15 +124,17 @@ int TrackFrameInner(TrkAxs& trk, int32_t tracker, int frame, int* keys_made,
   }
   SceneStore& scene = trk.scene();
   const int32_t shot = trk.ShotOf(tracker);
-  const Point size = trk.SizeRawAt(tracker, frame);
-  const Point search = trk.SearchAt(tracker, frame);
+  const Point size = SaneExtent(trk.SizeRawAt(tracker, frame));
+  const Point search = SaneExtent(trk.SearchAt(tracker, frame));
   const int32_t ref_frame = trk.ReferenceKey(tracker, frame, 0);
   Point pred;
   if (!trk.PredictPos(tracker, frame, &pred) || ref_frame < 0 || !Finite(pred))
     return RecordOutcome(trk, tracker, frame, kLost);
   const Point ref = ReferencePos(trk, tracker, ref_frame);
+  if (!Usable(ref)) return RecordOutcome(trk, tracker, frame, kLost);
   const bool offset_active = trk.IsOffsetActiveAt(tracker, frame);
   if (offset_active) pred = pred - trk.OffsetAt(tracker, frame);
+  if (!Usable(pred)) return RecordOutcome(trk, tracker, frame, kLost);
 
   const FrameGeometry g = GeometryFor(trk, shot, frame, ctx);
   if (!SafeStoreInt(scene, 0, TRACKER, tracker, TRACKER_CLIFF) && NearEdge(g, pred, size)) {

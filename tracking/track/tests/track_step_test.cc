@@ -152,5 +152,38 @@ TEST_F(TrackStepTest, SpotTrackersTakeTheirPatternFromTheLastGoodFrame) {
   EXPECT_EQ(pos.x, 0.1);
 }
 
+TEST_F(TrackStepTest, DamagedValuesLoseTheFrameInsteadOfOverflowing) {
+  const Point p0{150, 120};
+  struct Damage {
+    Point size, search, ref;
+  } cases[] = {{{NAN, 0.05}, {0.03, 0.03}, {}},
+               {{0.05, 0.05}, {1e300, -1e300}, {}},
+               {{-0.05, 0.05}, {0.03, 0.03}, {}},
+               {{0.05, 0.05}, {0.03, 0.03}, {3e30, 0}}};
+  for (const Damage& d : cases) {
+    const int32_t t = PlaceTracker(p0, 8, 5);
+    Quiet([&] {
+      trk().PutSizeKey(t, 0, d.size);
+      trk().PutSearchKey(t, 0, d.search);
+      SetStoreInt(*doc_, 1, TRACKER, t, TRACKER_CLIFF);
+      if (d.ref.x != 0) trk().SetHistAt(t, 0, 15, d.ref, 0, 1);
+    });
+    const int r = Track(t, 1);
+    EXPECT_TRUE(r == 3 || (r & kHistValid)) << r;
+    Point pos = d.ref;
+    double merit = 0;
+    Quiet([&] { trk().SetType(t, TRK_TYPE_DARK); });
+    EXPECT_EQ(LocateSpot(trk(), t, 1, -1, &pos, &merit), kNoMatch);
+  }
+}
+
+TEST_F(TrackStepTest, TheEdgeTestIgnoresTheCliffhangerSetting) {
+  const int32_t inside = PlaceTracker(Point{150, 120}, 8, 5);
+  const int32_t edge = PlaceTracker(Point{spec_.width - 1 - 8 - 1.0, 120}, 8, 5);
+  Quiet([&] { trk().SetCliffhanger(edge, 1); });
+  EXPECT_FALSE(WouldLeaveImage(trk(), inside, 1));
+  EXPECT_TRUE(WouldLeaveImage(trk(), edge, 1));
+}
+
 }  // namespace
 }  // namespace molt
