@@ -10,6 +10,7 @@
 // levels, frame to frame, as a tracker uses it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -68,21 +69,23 @@ const std::vector<Point>& Starts() {
 }
 
 struct Errors {
-  double mean = 0, worst = 0;
+  double mean = 0, p99 = 0, worst = 0;
 };
 
 Errors Measure(const std::vector<std::vector<Point>>& got) {
   Errors e;
-  int n = 0;
+  std::vector<double> all;
   for (int f = 1; f < kFrames; ++f)
     for (int i = 0; i < kTrackers; ++i) {
       const Point want = Spec().TruthAt(f, Starts()[i]);
       const double d = std::hypot(got[f][i].x - want.x, got[f][i].y - want.y);
       e.mean += d;
-      e.worst = std::max(e.worst, d);
-      ++n;
+      all.push_back(d);
     }
-  e.mean /= n;
+  e.mean /= static_cast<double>(all.size());
+  std::sort(all.begin(), all.end());
+  e.p99 = all[all.size() * 99 / 100];
+  e.worst = all.back();
   return e;
 }
 
@@ -171,6 +174,7 @@ void SetCounters(benchmark::State& state, const Errors& e) {
   state.counters["tracks/s"] = benchmark::Counter(double(kTrackers) * (kFrames - 1),
                                                   benchmark::Counter::kIsIterationInvariantRate);
   state.counters["mean_px"] = e.mean;
+  state.counters["p99_px"] = e.p99;
   state.counters["worst_px"] = e.worst;
 }
 

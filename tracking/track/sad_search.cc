@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/cpu_features.h"
+#include "tracking/track/sad_rows.h"
+
 namespace molt {
 namespace {
 
@@ -37,9 +40,12 @@ inline uint32_t SadBytes(const uint8_t* a, const uint8_t* b, int32_t n) {
   return sum;
 }
 
-// Sum of |a - b| over the red, green and blue of n 16-bit pixels (four samples each), two
-// pixels at a time.
-inline uint64_t SadPixels16(const uint16_t* a, const uint16_t* b, int32_t n) {
+double Parabola(double left, double centre, double right);
+
+}  // namespace
+
+// Two pixels at a time.
+uint64_t SadPixels16Sse2(const uint16_t* a, const uint16_t* b, int32_t n) {
   const __m128i colour = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
   const __m128i zero = _mm_setzero_si128();
   __m128i acc = _mm_setzero_si128();
@@ -59,6 +65,13 @@ inline uint64_t SadPixels16(const uint16_t* a, const uint16_t* b, int32_t n) {
     for (int c = 0; c < 3; ++c) sum += static_cast<uint64_t>(std::abs(int(a[4 * i + c]) - int(b[4 * i + c])));
   return sum;
 }
+
+uint64_t SadPixels16(const uint16_t* a, const uint16_t* b, int32_t n) {
+  static const bool avx2 = (ProbeCpuFeatures() & kCpuAvx2) != 0;
+  return avx2 ? SadPixels16Avx2(a, b, n) : SadPixels16Sse2(a, b, n);
+}
+
+namespace {
 
 double Parabola(double left, double centre, double right) {
   const double a = left - centre, b = right - centre;

@@ -5,10 +5,12 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/cpu_features.h"
 #include "foundation/thread_pool.h"
 #include "imaging/kernels/resample_tables.h"
 #include "tracking/track/light_invariant.h"
 #include "tracking/track/mf_image.h"
+#include "tracking/track/sad_rows.h"
 #include "tracking/track/sad_search.h"
 #include "tracking/track/tests/tracking_fixture.h"
 
@@ -118,6 +120,24 @@ TEST(WindowSearchTest, StoppingHopelessSumsEarlyChangesNothing) {
     EXPECT_EQ(m8.dx, slow.dx) << seed;
     EXPECT_EQ(m8.dy, slow.dy) << seed;
   }
+}
+
+TEST(WindowSearchTest, TheRowSumTwinsAgree) {
+  if (!(ProbeCpuFeatures() & kCpuAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  std::vector<uint16_t> a(4 * 80 + 3), b(4 * 80 + 3);
+  uint32_t state = 7;
+  for (size_t i = 0; i < a.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    a[i] = static_cast<uint16_t>(state >> 16);
+    b[i] = static_cast<uint16_t>(state >> 5);
+  }
+  a[0] = 65535;
+  b[0] = 0;  // the largest difference
+  for (int32_t offset : {0, 1, 3})  // misaligned starts (one sample off a pixel is fine here)
+    for (int32_t n = 0; n <= 77; ++n)
+      EXPECT_EQ(SadPixels16Avx2(a.data() + offset, b.data() + offset, n),
+                SadPixels16Sse2(a.data() + offset, b.data() + offset, n))
+          << offset << " " << n;
 }
 
 TEST(WindowSearchTest, NoCandidatesTiesAndMerit) {
