@@ -172,6 +172,10 @@ class SceneDocument : public SceneStore {
   const StringBuf& scene_path() const { return scene_path_; }
   void set_scene_path(const char* path) { scene_path_.AssignText(path ? path : ""); }
   int64_t load_stamp() const { return load_stamp_; }
+  // Set while batch processing runs through scenes: files the program would write are then not
+  // looked for or asked about when a scene loads.
+  bool batch_running() const { return batch_running_; }
+  void set_batch_running(bool running) { batch_running_ = running; }
   void set_load_stamp(int64_t stamp) { load_stamp_ = stamp; }
   Stopwatch& stopwatch(int i) { return stopwatches_[i]; }
 
@@ -245,6 +249,7 @@ class SceneDocument : public SceneStore {
   RoomManager rooms_;
   StringBuf scene_path_;
   int64_t load_stamp_ = 0;
+  bool batch_running_ = false;
   double frame_scale_ = 1.0;
   double frame_offset_ = 0;
   FrameRange ranges_[5];
