@@ -26,8 +26,9 @@ def run_once(command, min_time):
     args = shlex.split(command) + ['--benchmark_format=json',
                                    f'--benchmark_min_time={min_time}']
     out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
-    return {b['name']: b['real_time'] * {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}[
-        b['time_unit']] for b in json.loads(out)['benchmarks'] if b.get('run_type') != 'aggregate'}
+    # A list, not a dict: with --benchmark_repetitions every repetition is a sample.
+    return [(b['name'], b['real_time'] * {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}[
+        b['time_unit']]) for b in json.loads(out)['benchmarks'] if b.get('run_type') != 'aggregate']
 
 
 def main():
@@ -45,7 +46,7 @@ def main():
             if ':' in command.split(' ', 1)[0]:
                 label, command = command.split(':', 1)
                 label = '@' + label
-            for name, t in run_once(command, opts.min_time).items():
+            for name, t in run_once(command, opts.min_time):
                 times.setdefault(name + label, []).append(t)
 
     def fmt(t):
