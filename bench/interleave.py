@@ -10,7 +10,9 @@ much as the code; alternating short runs spreads the load over both sides.
       'build/bench/thread_pool_bench --benchmark_filter=Omp' \\
       --pair Pool=Omp
 
-Each --pair OURS=PEER compares the benchmarks whose names differ only in those two words.
+Each --pair OURS=PEER compares the benchmarks whose names differ only in those two words. A
+command written as LABEL:command has LABEL added to its benchmarks' names, so that two builds
+of the same benchmark can be told apart (--pair @old=@new).
 """
 import argparse
 import json
@@ -24,8 +26,9 @@ def run_once(command, min_time):
     args = shlex.split(command) + ['--benchmark_format=json',
                                    f'--benchmark_min_time={min_time}']
     out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
-    return {b['name']: b['real_time'] * {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}[
-        b['time_unit']] for b in json.loads(out)['benchmarks'] if b.get('run_type') != 'aggregate'}
+    # A list, not a dict: with --benchmark_repetitions every repetition is a sample.
+    return [(b['name'], b['real_time'] * {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}[
+        b['time_unit']]) for b in json.loads(out)['benchmarks'] if b.get('run_type') != 'aggregate']
 
 
 def main():
@@ -39,8 +42,12 @@ def main():
     times = {}
     for _ in range(opts.rounds):
         for command in opts.commands:
-            for name, t in run_once(command, opts.min_time).items():
-                times.setdefault(name, []).append(t)
+            label = ''
+            if ':' in command.split(' ', 1)[0]:
+                label, command = command.split(':', 1)
+                label = '@' + label
+            for name, t in run_once(command, opts.min_time):
+                times.setdefault(name + label, []).append(t)
 
     def fmt(t):
         for unit, scale in (('s', 1.0), ('ms', 1e-3), ('us', 1e-6)):
