@@ -89,7 +89,9 @@ const char* SceneShapeError(const NodeTab& root) {
     const auto* rows = static_cast<const NodeTab*>(slot);
     for (int32_t r = 0; r < rows->Count(); ++r) {
       const NodeHdr* row = rows->Slots()[r];
-      if (!row || row->Type() != DT_NOD || dynamic_cast<const NodeTab*>(row) == nullptr)
+      // A row without a single attribute is no item of any release.
+      const auto* table = dynamic_cast<const NodeTab*>(row);
+      if (!row || row->Type() != DT_NOD || !table || table->Count() == 0)
         return "an item of the scene is damaged";
     }
   }
