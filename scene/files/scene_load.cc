@@ -181,6 +181,7 @@ int LoadScene(SceneDocument& doc, const char* path, int keep_windows) {
   if (!keep_windows && ProgramVuCaches().Load(doc, &doc.prefs(), false)) LoadUiState(doc);
   doc.trackers().RebuildCache();
   doc.SyncActiveObject();
+  if (!keep_windows) ApplySceneState(doc);
   doc.SetChanges(0);
   return kLoaded;
 }
