@@ -89,7 +89,9 @@ const char* SceneShapeError(const NodeTab& root) {
     const auto* rows = static_cast<const NodeTab*>(slot);
     for (int32_t r = 0; r < rows->Count(); ++r) {
       const NodeHdr* row = rows->Slots()[r];
-      if (!row || row->Type() != DT_NOD || dynamic_cast<const NodeTab*>(row) == nullptr)
+      // A row without a single attribute is no item of any release.
+      const auto* table = dynamic_cast<const NodeTab*>(row);
+      if (!row || row->Type() != DT_NOD || !table || table->Count() == 0)
         return "an item of the scene is damaged";
     }
   }
@@ -139,7 +141,6 @@ int LoadScene(SceneDocument& doc, const char* path, int keep_windows) {
   if (!AskSaveChanges(doc)) return kLoadCancelled;
   // The undo records of an open hold point into the tree a load would replace.
   if (!MOLT_CHECK_SOURCE_TEXT("undo", !doc.IsHolding(), "!holding")) return kLoadCancelled;
-  (void)keep_windows;  // the floating windows belong to the shell, which closes them itself
   NodeTab* tree = path && *path ? ReadTreeFile(path) : nullptr;
   if (!tree) {
     ReportUnreadable(path ? path : "", TreeFileErrorText());
@@ -176,10 +177,11 @@ int LoadScene(SceneDocument& doc, const char* path, int keep_windows) {
   last_loaded.release = context.release;
   last_loaded.scene_id = SafeStoreId(doc, 0, SCENE, kSceneUidAttr);
   doc.set_load_stamp(ReadPerformanceCounter());
-  // The window and tool state the scene carries.
-  if (ProgramVuCaches().Load(doc, &doc.prefs(), false)) LoadUiState(doc);
+  // The window and tool state the scene carries; a merge (keep_windows) keeps the program's.
+  if (!keep_windows && ProgramVuCaches().Load(doc, &doc.prefs(), false)) LoadUiState(doc);
   doc.trackers().RebuildCache();
   doc.SyncActiveObject();
+  if (!keep_windows) ApplySceneState(doc);
   doc.SetChanges(0);
   return kLoaded;
 }

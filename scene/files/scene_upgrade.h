@@ -30,7 +30,10 @@ int32_t UpgradeSceneItems(SceneDocument& doc, const UpgradeContext& context);
 
 // Per kind (item_upgrade_*.cc).
 int32_t UpgradeShots(SceneDocument& doc, const UpgradeContext& context);
-int32_t UpgradeObjects(SceneDocument& doc, const UpgradeContext& context);
+int32_t UpgradeObjects(SceneDocument& doc, const UpgradeContext& context, bool* made_id_lists);
+// The hierarchy's mesh-id and child-id lists from the meshes' and objects' parents (after the
+// id lists were created for an older scene).
+void RebuildHierarchyIdLists(SceneDocument& doc);
 int32_t UpgradeTrackers(SceneDocument& doc, const UpgradeContext& context);
 int32_t UpgradeMeshes(SceneDocument& doc, const UpgradeContext& context);
 int32_t UpgradeSmallItems(SceneDocument& doc, const UpgradeContext& context);

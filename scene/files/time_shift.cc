@@ -5,13 +5,16 @@
 #include <cstring>
 #include <vector>
 
+#include "panels/warn_locked.h"
 #include "scene/document/scene_document.h"
+#include "scene/item_attr_numbers.h"
 #include "scene/key_selection.h"
 #include "scene/object_attr_numbers.h"
 #include "scene/objects/path_keys.h"
 #include "scene/scene_attr_numbers.h"
 #include "scene/shot_attr_numbers.h"
 #include "scene/store_values.h"
+#include "tracking/bin_key_track.h"
 #include "tracking/tracker_attrs.h"
 
 namespace molt {
@@ -22,6 +25,8 @@ constexpr int32_t kBlipPrevLink = 16;  // byte offset of a blip's previous-frame
 constexpr int32_t kArealMapSize = 1572;
 constexpr int32_t kGeoHDirectionAttr = 82;
 constexpr int32_t kMeshTextureEnable = 35;
+constexpr int32_t kRotoKeySize = 12;
+constexpr int32_t kCurveKind = 12, kCurveKeyKind = 13, kCurveObject = 1, kCurveEnable = 4;
 
 int32_t Clamp(int32_t v, int32_t span) { return std::max(0, std::min(v, span - 1)); }
 
@@ -181,6 +186,52 @@ void ShiftObjectFrames(SceneDocument& doc, int32_t o, int32_t n) {
   ShiftKeyList(doc, OBJECT, o, 270, n);
 }
 
+void ShiftSplineFrames(SceneDocument& doc, int32_t p, int32_t n) {
+  const int32_t changed = SafeStoreInt(doc, 0, SCENE, SCENE_SPLCHG);
+  const bool locked = SafeStoreInt(doc, 0, SPLINE, p, SPLINE_LOCK) != 0;
+  const int32_t vertices = doc.GetSafeType(SPLINK, p) == DT_NOD ? doc.GetCount(SPLINK, p) : 0;
+  for (int32_t v = 0; v < vertices; ++v) {
+    if (doc.GetSafeType(SPLINK, p, v) != DT_LIS || doc.GetLen(SPLINK, p, v) != kRotoKeySize)
+      continue;
+    const int32_t count = doc.GetCount(SPLINK, p, v);
+    if (n < 0 && count > 0) {
+      uint8_t key[kRotoKeySize];
+      doc.Get(DT_ROTOKEY, key, kRotoKeySize, SPLINK, p, v, std::min(-n, count - 1));
+      doc.Delete(std::min(-n, count), SPLINK, p, v, 0);
+      if (locked) {
+        WarnLocked();
+      } else {
+        const int32_t is_key = 1;
+        std::memcpy(key, &is_key, 4);
+        doc.Set(DT_ROTOKEY, key, kRotoKeySize, SPLINK, p, v, 0);
+      }
+    } else if (n > 0 && count > 0) {
+      doc.Insert(n, SPLINK, p, v, 0);
+    }
+    doc.roto().InterpolateVertex(p, v);
+  }
+  doc.roto().SetSplinesChanged(changed);
+  ShiftOnOffTrack(doc, SPLINE, p, SPLINE_ENA, n, false);
+  // A spline enabled from the start stays enabled from the start.
+  if (n > 0 && doc.GetSafeCount(SPLINE, p, SPLINE_ENA) > 0 &&
+      doc.GetType(SPLINE, p, SPLINE_ENA, 0) == DT_ENABLEKEY) {
+    int32_t first;
+    doc.Get(DT_ENABLEKEY, &first, 4, SPLINE, p, SPLINE_ENA, 0);
+    if (first == BinKeyTrack::MakeKey(n, true)) {
+      const int32_t from_start = BinKeyTrack::MakeKey(0, true);
+      doc.Set(DT_ENABLEKEY, &from_start, 4, SPLINE, p, SPLINE_ENA, 0);
+    }
+  }
+}
+
+// A curve's control points per frame, and its on/off track.
+void ShiftCurveFrames(SceneDocument& doc, int32_t c, int32_t n) {
+  if (doc.GetSafeType(kCurveKeyKind, c) == DT_NOD)
+    for (int32_t k = 0; k < doc.GetCount(kCurveKeyKind, c); ++k)
+      ShiftFrameList(doc, n, kCurveKeyKind, c, k);
+  ShiftOnOffTrack(doc, kCurveKind, c, kCurveEnable, n, false);
+}
+
 void ShiftPrepKeys(SceneStore& s, int kind, int32_t row, int32_t n, int32_t field_factor) {
   const int32_t m = field_factor == 2 ? n / 2 : n;
   for (int32_t a : {28, 113, 114, 65,  117, 21, 22, 72, 19, 20, 23,
@@ -244,14 +295,19 @@ void TimeShiftShot(SceneDocument& doc, int32_t s, int32_t n) {
     if (doc.GetSafeType(OBJECT, o) == DT_NOD && SafeStoreInt(doc, -1, OBJECT, o, OBJ_SHOT) == s)
       ShiftObjectFrames(doc, o, n);
   for (int32_t p = 0; p < RowCount(doc, SPLINE); ++p)
-    if (SafeStoreInt(doc, -1, SPLINE, p, SPLINE_SHOT) == s)
-      ShiftOnOffTrack(doc, SPLINE, p, SPLINE_ENA, n, false);
+    if (SafeStoreInt(doc, -1, SPLINE, p, SPLINE_SHOT) == s) ShiftSplineFrames(doc, p, n);
   ShiftItemsOnShot(doc, s, n);
   const int32_t interlace = SafeStoreInt(doc, 0, SHOT, s, SHOT_INTLC);
   const int32_t field_factor = interlace == 1 || interlace == 2 ? 2 : 1;
   ShiftPrepKeys(doc, SHOT, s, n, field_factor);
   for (int32_t p = 0; p < RowCount(doc, PREPSET); ++p)
     if (SafeStoreInt(doc, -1, PREPSET, p, 0) == s) ShiftPrepKeys(doc, PREPSET, p, n, field_factor);
+  for (int32_t c = 0; c < RowCount(doc, kCurveKind); ++c) {
+    const int32_t object = SafeStoreInt(doc, -1, kCurveKind, c, kCurveObject);
+    if (object >= 0 && object < RowCount(doc, OBJECT) &&
+        SafeStoreInt(doc, -1, OBJECT, object, OBJ_SHOT) == s)
+      ShiftCurveFrames(doc, c, n);
+  }
 }
 
 }  // namespace molt

@@ -4,14 +4,22 @@
 #include <string>
 
 #include "foundation/listener_hooks.h"
+#include "panels/room_manager.h"
+#include "panels/room_text.h"
 #include "scene/document/scene_document.h"
 #include "scene/document/sticky_globals.h"
+#include "scene/files/scene_release.h"
+#include "scene/scene_attr_numbers.h"
+#include "scene/shot_attr_numbers.h"
+#include "scene/store_text.h"
+#include "scene/store_values.h"
 #include "shell/vu_cache.h"
 
 namespace molt {
 namespace {
 
 constexpr int32_t kKeptViewBit = 0x2;
+constexpr int32_t kDefaultPanel = 9;
 
 // The int members of the main window's store, in the order they are written.
 struct IntEntry {
@@ -144,6 +152,37 @@ void SaveUiState(SceneDocument& doc) {
   PutInts(store, d, kTailEntries);
   WriteStickyGlobals(store);
   SaveAssistant();
+}
+
+void ApplySceneState(SceneDocument& doc) {
+  RoomManager& rooms = doc.rooms();
+  if (doc.GetSafeType(SCENE, kSceneRoomsAttr) == DT_NOD) {
+    rooms.Clear();
+    StringBuf text;
+    for (int32_t i = 0; i < doc.GetCount(SCENE, kSceneRoomsAttr); ++i) {
+      if (doc.GetSafeType(SCENE, kSceneRoomsAttr, i) != DT_STR) continue;
+      GetStoreText(doc, &text, SCENE, kSceneRoomsAttr, i);
+      Room room;
+      ParseRoomText(text.Text(), &room);
+      rooms.SetRoom(rooms.Count(), room);
+    }
+    const int32_t current = SafeStoreInt(doc, -1, SCENE, kSceneCurrentRoomAttr);
+    rooms.set_current(current < rooms.Count() ? current : -1);
+  }
+  const int32_t shot = doc.active_shot();
+  const int32_t start = SafeStoreInt(doc, 0, SHOT, shot, SHOT_START);
+  const int32_t end = SafeStoreInt(doc, 0, SHOT, shot, SHOT_END);
+  const int32_t play_start = SafeStoreInt(doc, -1, SCENE, SCENE_ANIMS);
+  const int32_t play_end = SafeStoreInt(doc, -1, SCENE, SCENE_ANIME);
+  // A stored range outside the shot (a damaged file) gives the shot's range.
+  if (play_start < start || play_end > end || play_start > play_end)
+    doc.SetPlayRange(start, end);
+  else
+    doc.SetPlayRange(play_start, play_end);
+  const int32_t panel = SafeStoreInt(doc, -1, SCENE, kSceneOpenPanelAttr);
+  doc.set_current_panel(panel < 0 ? kDefaultPanel : panel);
+  const int32_t frame = SafeStoreInt(doc, -1, SCENE, kSceneCurrentFrameAttr);
+  if (frame >= 0) doc.SetCurrentFrame(frame);
 }
 
 void LoadUiState(SceneDocument& doc) {

@@ -29,4 +29,9 @@ void SaveUiState(SceneDocument& doc);
 // keeps its current value.
 void LoadUiState(SceneDocument& doc);
 
+// Applies a loaded scene's own state to the document: its rooms and current room (scene
+// attributes 69 and 70), the play range (66 and 67; the active shot's range when 66 is
+// negative), the open panel (75, 9 when negative) and the current frame (98 when not negative).
+void ApplySceneState(SceneDocument& doc);
+
 }  // namespace molt

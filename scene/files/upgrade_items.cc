@@ -197,9 +197,11 @@ int32_t UpgradeSmallItems(SceneDocument& doc, const UpgradeContext& context) {
 
 int32_t UpgradeSceneItems(SceneDocument& doc, const UpgradeContext& context) {
   int32_t count = UpgradeShots(doc, context);
-  count += UpgradeObjects(doc, context);
+  bool made_id_lists = false;
+  count += UpgradeObjects(doc, context, &made_id_lists);
   count += UpgradeTrackers(doc, context);
   count += UpgradeMeshes(doc, context);
+  if (made_id_lists) RebuildHierarchyIdLists(doc);
   count += UpgradeSmallItems(doc, context);
   return count;
 }

@@ -119,3 +119,34 @@ TEST_F(ReferencesTest, FileBesideOrBelowTheSceneAndPlaceholders) {
 
 }  // namespace
 }  // namespace molt
+
+namespace molt {
+namespace {
+
+TEST_F(ReferencesTest, MissingOutputFilesFollowThePreference) {
+  doc_->set_scene_path(InFolder("out/s.mtz").c_str());
+  const struct {
+    int32_t rule;
+    bool batch;
+    std::string expect;
+  } cases[] = {{0, false, ""},
+               {1, false, InFolder("out/render.mov")},
+               {1, true, "/gone/render.mov"}};  // a batch run leaves outputs alone
+  for (const auto& c : cases) {
+    doc_->SuppressUndo();
+    SetStoreText(*doc_, "/gone/render.mov", SHOT, 0, SHOT_RENDER_FILE);
+    doc_->EndUndoSuppress();
+    SetStoreInt(doc_->prefs(), c.rule, 384);
+    doc_->set_batch_running(c.batch);
+    int32_t missing = 0;
+    doc_->SuppressUndo();
+    CheckFileReferences(*doc_, &missing);
+    doc_->EndUndoSuppress();
+    EXPECT_EQ(Text(SHOT, 0, SHOT_RENDER_FILE), c.expect) << c.rule << c.batch;
+    EXPECT_EQ(missing, 0);
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+}  // namespace
+}  // namespace molt

@@ -61,6 +61,12 @@ TEST_F(HostileLoadTest, DamagedTreesLoadWithoutFailedChecks) {
       },
       kLoadFailed);
   LoadDamaged(
+      "rows without attributes",
+      [](SceneStore& s) {
+        for (int r = 0; r < 1000; ++r) s.NewNodeTab(TRACKER, RowCount(s, TRACKER));
+      },
+      kLoadFailed);
+  LoadDamaged(
       "an empty row", [](SceneStore& s) { s.PutNode(nullptr, OBJECT, 1); }, kLoadFailed);
   LoadDamaged("attributes of the wrong type", [](SceneStore& s) {
     s.PutNode(nullptr, TRACKER, 0, TRACKER_WEIGHT);

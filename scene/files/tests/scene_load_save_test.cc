@@ -14,6 +14,7 @@
 #include "scene/files/tests/files_fixture.h"
 #include "scene/files/ui_state.h"
 #include "scene/scene_attr_numbers.h"
+#include "scene/shot_attr_numbers.h"
 #include "scene/tests/tree_compare.h"
 #include "scene/tree_file.h"
 #include "shell/vu_cache.h"
@@ -247,6 +248,32 @@ TEST_F(LoadSaveTest, ToolStateTravelsWithTheSceneAndStartsNothing) {
   EXPECT_EQ(doc_->display().view_flags & 0x2, 0);  // that bit never comes from the file
   EXPECT_EQ(TheAssistantPlacement().left, 10);
   EXPECT_EQ(TheAssistantPlacement().state, 0);  // recorded, and no program was started
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+TEST_F(LoadSaveTest, PlayRangeFramePanelAndRoomsComeBackWithTheScene) {
+  doc_->SuppressUndo();
+  SetStoreInt(*doc_, 20, SHOT, 0, SHOT_END);
+  doc_->EndUndoSuppress();
+  doc_->SyncActiveObject();
+  doc_->SetPlayRange(3, 7);
+  doc_->SetCurrentFrame(5);
+  doc_->set_current_panel(4);
+  const int32_t rooms = doc_->rooms().Count();
+  doc_->set_scene_path(InFolder("state.mtz").c_str());
+  ASSERT_TRUE(SaveScene(*doc_, kSaveNormal));
+  SceneDocument other(1);
+  ASSERT_EQ(LoadScene(other, InFolder("state.mtz").c_str(), 0), kLoaded);
+  EXPECT_EQ(other.play_start(), 3);
+  EXPECT_EQ(other.play_end(), 7);
+  EXPECT_EQ(other.current_frame(), 5);
+  EXPECT_EQ(other.current_panel(), 4);
+  EXPECT_EQ(other.rooms().Count(), rooms);
 }
 
 }  // namespace

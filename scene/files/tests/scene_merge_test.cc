@@ -9,6 +9,7 @@
 #include "scene/files/tests/files_fixture.h"
 #include "scene/object_attr_numbers.h"
 #include "scene/scene_attr_numbers.h"
+#include "shell/vu_cache.h"
 #include "tracking/tracker_attrs.h"
 
 namespace molt {
@@ -77,6 +78,15 @@ TEST_F(MergeTest, MergingASceneIntoItselfDoublesEveryKindWithReferencesRenumbere
   doc_->Undo(0);
   EXPECT_EQ(RowCount(*doc_, TRACKER), 2);
   EXPECT_EQ(RowCount(*doc_, OBJECT), objects);
+}
+
+TEST_F(MergeTest, TheProgramsWindowSettingsStay) {
+  SetStoreInt(doc_->prefs(), 3, kPrefVuCacheMode);  // scenes' window settings always load
+  ProgramVuCaches().Open(12345, 0, 1).PutInt("mine", 7);
+  ASSERT_EQ(MergeSceneFile(*doc_, InFolder("m.mtz").c_str(), false), 1);
+  int32_t mine = 0;
+  EXPECT_TRUE(ProgramVuCaches().Open(12345, 0, 1).GetInt("mine", &mine));
+  EXPECT_EQ(mine, 7);
 }
 
 TEST_F(MergeTest, UniqueTrackerNamesCountPastEveryName) {

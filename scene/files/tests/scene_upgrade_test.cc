@@ -8,6 +8,8 @@
 #include "scene/files/scene_load.h"
 #include "scene/files/scene_release.h"
 #include "scene/files/tests/files_fixture.h"
+#include "scene/object_attr_numbers.h"
+#include "scene/objects/path_keys.h"
 #include "scene/scene_attr_numbers.h"
 #include "scene/shot_attr_numbers.h"
 #include "tracking/tracker_attrs.h"
@@ -172,6 +174,40 @@ TEST_F(UpgradeTest, EccentricityKeysAndBlipParametersOfOlderReleases) {
   EXPECT_EQ(loaded_.GetCount(SHOT, 0, SHOT_BLIPAR), 21);
   EXPECT_DOUBLE_EQ(SafeStoreDouble(loaded_, 0, SHOT, 0, SHOT_BLIPAR, SHOT_BLIPAR_SMLDENS), 0.002);
   EXPECT_EQ(SafeStoreInt(loaded_, 0, SHOT, 0, SHOT_BLIPAR, 10), 7);
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+TEST_F(UpgradeTest, TransformPathKeysBecomePositionAndAngleKeys) {
+  uint8_t zero[104] = {};
+  doc_->NewList(DT_OLDXFORMKEY, zero, sizeof(zero), OBJECT, 0, OBJ_PATHSEED);
+  doc_->NewList(DT_OLDXFORMKEY, zero, sizeof(zero), OBJECT, 0, OBJ_PATHHIST);
+  Transform moved = Transform::Identity();
+  moved.t[0] = 1, moved.t[1] = 2, moved.t[2] = 3;
+  uint8_t keyed[104] = {};
+  std::memcpy(keyed, &moved, sizeof(moved));
+  const int32_t flags = 2;
+  std::memcpy(keyed + 96, &flags, 4);
+  doc_->Set(DT_OLDXFORMKEY, zero, sizeof(zero), OBJECT, 0, OBJ_PATHSEED, 0);
+  doc_->Set(DT_OLDXFORMKEY, keyed, sizeof(keyed), OBJECT, 0, OBJ_PATHSEED, 1);
+  doc_->Set(DT_OLDXFORMKEY, zero, sizeof(zero), OBJECT, 0, OBJ_PATHSEED, 2);
+  Load();
+  ASSERT_EQ(loaded_.GetSafeType(OBJECT, 0, OBJ_PATHSEED, 0), DT_HEXKEY);
+  HexKey k[3];
+  for (int i = 0; i < 3; ++i)
+    loaded_.Get(DT_HEXKEY, &k[i], sizeof(HexKey), OBJECT, 0, OBJ_PATHSEED, i);
+  EXPECT_EQ(k[0].x, 0);  // before the first keyed element: zeros, and its own flags
+  EXPECT_EQ(k[0].valid, 0);
+  EXPECT_DOUBLE_EQ(k[1].x, 1);
+  EXPECT_DOUBLE_EQ(k[1].y, 2);
+  EXPECT_DOUBLE_EQ(k[1].z, 3);
+  EXPECT_EQ(k[1].valid, 2);
+  EXPECT_DOUBLE_EQ(k[2].z, 3);  // an unkeyed element repeats the previous one
+  EXPECT_EQ(k[2].valid, 0);
 }
 
 }  // namespace

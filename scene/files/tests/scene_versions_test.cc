@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "scene/files/scene_paths.h"
+#include "scene/files/scene_save.h"
 #include "scene/files/tests/files_fixture.h"
 
 namespace molt {
@@ -85,6 +86,26 @@ TEST_F(VersionFilesTest, IncrementAndPruneKeepTheLimitOfVersions) {
   doc_->set_scene_path((folder_ + "/plain.mtz").c_str());
   PruneOldVersions(*doc_);
   EXPECT_TRUE(Exists("plain.mtz"));
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+TEST_F(VersionFilesTest, EveryPlainSaveMovesToTheNextVersionAndPrunesAfterWriting) {
+  SetStoreInt(doc_->prefs(), 1, 86);   // increment the file name when saving
+  SetStoreInt(doc_->prefs(), 0, 252);  // ... every time
+  SetStoreInt(doc_->prefs(), 1, 248);
+  SetStoreInt(doc_->prefs(), 2, 249);  // keep two versions
+  doc_->set_scene_path((folder_ + "/take1.mtz").c_str());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(SaveScene(*doc_, kSaveNormal));
+  EXPECT_EQ(std::string(doc_->scene_path().Text()), folder_ + "/take4.mtz");
+  EXPECT_FALSE(Exists("take1.mtz"));  // never written: the first save already moved on
+  EXPECT_FALSE(Exists("take2.mtz"));
+  EXPECT_TRUE(Exists("take3.mtz"));
+  EXPECT_TRUE(Exists("take4.mtz"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "graph/key_channels.h"
 #include "scene/files/tests/files_fixture.h"
+#include "scene/item_attr_numbers.h"
 #include "scene/object_attr_numbers.h"
 #include "scene/shot_attr_numbers.h"
 #include "tracking/bin_key_track.h"
@@ -94,6 +95,33 @@ TEST_F(TimeShiftTest, ShotTrackerAndObjectFramesFollow) {
   doc_->Get(DT_HEXKEY, &seed, sizeof(seed), OBJECT, 0, OBJ_PATHSEED, 0);
   EXPECT_EQ(seed.valid, kKey);
   EXPECT_EQ(seed.keytypes & 0x3f00, 0);
+  doc_->UndoAccept("Time shift");
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+TEST_F(TimeShiftTest, SplinesKeepTheirShapeAndStartFromTheStart) {
+  const int32_t spline = doc_->roto().NewSpline(0, 0);
+  ASSERT_GE(spline, 0);
+  ASSERT_GT(doc_->GetSafeCount(SPLINK, spline), 0);
+  const int32_t frames_before = doc_->GetCount(SPLINK, spline, 0);
+  TimeShiftShot(*doc_, 0, 4);
+  if (frames_before > 0) EXPECT_EQ(doc_->GetCount(SPLINK, spline, 0), frames_before + 4);
+  int32_t first;
+  ASSERT_GT(doc_->GetSafeCount(SPLINE, spline, SPLINE_ENA), 0);
+  doc_->Get(DT_ENABLEKEY, &first, 4, SPLINE, spline, SPLINE_ENA, 0);
+  EXPECT_EQ(first, BinKeyTrack::MakeKey(0, true));
+  TimeShiftShot(*doc_, 0, -2);
+  if (frames_before > 0) {
+    EXPECT_EQ(doc_->GetCount(SPLINK, spline, 0), frames_before + 2);
+    int32_t key[3] = {};
+    doc_->Get(DT_ROTOKEY, key, 12, SPLINK, spline, 0, 0);
+    EXPECT_EQ(key[0], 1);
+  }
   doc_->UndoAccept("Time shift");
 }
 
