@@ -109,11 +109,15 @@ void ReadStrips(Imf::InputFile& file, const Imath::Box2i& dw, ImgBuffer* image, 
   }
 }
 
-ImgBuffer* ReadOpen(Imf::InputFile& file, const FrameReadParams& params, const char* name) {
+ImgBuffer* ReadOpen(Imf::InputFile& file, const FrameReadParams& params, const char* name,
+                    uint64_t total) {
   const Imf::Header& header = file.header();
   const Imath::Box2i dw = header.dataWindow();
   const int64_t w = int64_t(dw.max.x) - dw.min.x + 1;
   const int64_t h = int64_t(dw.max.y) - dw.min.y + 1;
+  if (!SizeFitsData(w, h, 2, total, kMaxCompressionRatio)) {
+    return ReportReadFailure(kExrReaderTitle, kSizeMismatch, name);
+  }
   const Imf::Channel* g = header.channels().findChannel("G");
   const int32_t src_depth = (g != nullptr && g->type == Imf::HALF) ? 2 : 3;
   int32_t depth = params.depthMode == -1 ? src_depth : params.depthMode;
@@ -150,7 +154,7 @@ ImgBuffer* ReadEXRImage(const char* path, const FrameReadParams& params) {
   if (empty) return ReportReadFailure(kExrReaderTitle, "The file is empty", path);
   try {
     Imf::InputFile file(path, Imf::globalThreadCount());
-    return ReadOpen(file, params, path);
+    return ReadOpen(file, params, path, FileByteCount(path));
   } catch (const std::exception& e) {
     return ReportReadFailure(kExrReaderTitle, e.what(), path);
   }
@@ -162,7 +166,7 @@ ImgBuffer* ReadEXRMemory(const char* data, size_t size, const FrameReadParams& p
   try {
     MemoryStream stream(data, size);
     Imf::InputFile file(stream, 0);
-    return ReadOpen(file, params, name);
+    return ReadOpen(file, params, name, size);
   } catch (const std::exception& e) {
     return ReportReadFailure(kExrReaderTitle, e.what(), name);
   }

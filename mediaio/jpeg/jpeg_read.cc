@@ -51,6 +51,7 @@ void ExifFromMarkers(j_decompress_ptr cinfo, ImgBuffer* image) {
 
 ImgBuffer* Decode(std::FILE* file, const uint8_t* data, size_t size,
                   const FrameReadParams& params, char* message) {
+  const uint64_t total = file ? FileByteCount(file) : size;
   jpeg_decompress_struct cinfo;
   ErrorJump err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -86,6 +87,10 @@ ImgBuffer* Decode(std::FILE* file, const uint8_t* data, size_t size,
   }
   const int32_t w = cinfo.output_width;
   const int32_t h = cinfo.output_height;
+  if (!SizeFitsData(w, h, 3, total, kMaxCompressionRatio)) {
+    std::snprintf(err.message, sizeof err.message, "%s", kSizeMismatch);
+    std::longjmp(err.jump, 1);
+  }
   image = NewReaderBuffer(w, h, params.depthMode, 0);
   if (image == nullptr) {
     std::snprintf(err.message, sizeof err.message, "Image too large");

@@ -154,7 +154,7 @@ ImgBuffer* ReadRgba(TIFF* tif, const Header& h, const FrameReadParams& params, c
   return image.release();
 }
 
-ImgBuffer* ReadOpen(TIFF* tif, const FrameReadParams& params, const char* name) {
+ImgBuffer* ReadOpen(TIFF* tif, const FrameReadParams& params, const char* name, uint64_t total) {
   Header h;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &h.width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h.height);
@@ -162,6 +162,9 @@ ImgBuffer* ReadOpen(TIFF* tif, const FrameReadParams& params, const char* name) 
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &h.bits);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &h.planar);
   if (h.width == 0 || h.height == 0) return ReportReadFailure(kTiffReaderTitle, "Image has no size", name);
+  if (h.bits == 0 || uint64_t(h.width) * h.height * h.samples * h.bits / 8 / kMaxCompressionRatio > total) {
+    return ReportReadFailure(kTiffReaderTitle, kSizeMismatch, name);
+  }
   const bool grey8 = h.samples == 1 && h.bits == 8;
   if (!grey8 && h.samples != 3 && h.samples != 4) {
     return ReportReadFailure(kTiffReaderTitle, "Unsupported sample count", name);
@@ -194,7 +197,7 @@ ImgBuffer* ReadTIFFImage(const char* path, const FrameReadParams& params) {
   InstallTiffHandlers();
   TIFF* tif = TIFFOpen(path, "r");
   if (tif == nullptr) return ReportReadFailure(kTiffReaderTitle, "Could not open file", path);
-  ImgBuffer* image = ReadOpen(tif, params, path);
+  ImgBuffer* image = ReadOpen(tif, params, path, FileByteCount(path));
   TIFFClose(tif);
   return image;
 }
@@ -206,7 +209,7 @@ ImgBuffer* ReadTIFFMemory(const uint8_t* data, size_t size, const FrameReadParam
   TIFF* tif = TIFFClientOpen(name, "rm", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize,
                              MemMap, MemUnmap);
   if (tif == nullptr) return ReportReadFailure(kTiffReaderTitle, "Could not open file", name);
-  ImgBuffer* image = ReadOpen(tif, params, name);
+  ImgBuffer* image = ReadOpen(tif, params, name, size);
   TIFFClose(tif);
   return image;
 }
