@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "mediaio/common/read_support.h"
@@ -43,6 +45,72 @@ class MemoryStream : public Imf::IStream {
   uint64_t n_;
   uint64_t pos_ = 0;
 };
+
+// Reads `n` bytes at `at`; false when they are not all there.
+using ByteReader = bool (*)(void* source, uint64_t at, uint64_t n, char* out);
+
+bool ReadFromMemory(void* source, uint64_t at, uint64_t n, char* out) {
+  auto* m = static_cast<std::pair<const char*, uint64_t>*>(source);
+  if (at > m->second || n > m->second - at) return false;
+  std::memcpy(out, m->first + at, n);
+  return true;
+}
+
+bool ReadFromFile(void* source, uint64_t at, uint64_t n, char* out) {
+  auto* f = static_cast<std::FILE*>(source);
+  return fseeko(f, static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
+}
+
+// A zero-terminated name of at most 255 characters at *at, moving past it.
+bool ReadName(ByteReader read, void* source, uint64_t* at, std::string* name) {
+  name->clear();
+  char c = 0;
+  while (name->size() < 256) {
+    if (!read(source, (*at)++, 1, &c)) return false;
+    if (c == 0) return true;
+    name->push_back(c);
+  }
+  return false;
+}
+
+// Walks the header(s) before the library reads them: every attribute's size must lie inside
+// the file, and the data window must be one the file can hold, since the library allocates by
+// both before it looks at the data.
+bool HeaderFitsFile(ByteReader read, void* source, uint64_t total) {
+  char head[8];
+  if (!read(source, 0, 8, head)) return false;
+  uint32_t version;
+  std::memcpy(&version, head + 4, 4);
+  const bool multipart = (version & 0x1000) != 0;
+  uint64_t at = 8;
+  std::string name, type;
+  for (int part = 0; part < 1024; ++part) {
+    for (int attribute = 0;; ++attribute) {
+      if (attribute > 4096 || !ReadName(read, source, &at, &name)) return false;
+      if (name.empty()) break;
+      int32_t size = 0;
+      if (!ReadName(read, source, &at, &type) || !read(source, at, 4, reinterpret_cast<char*>(&size))) {
+        return false;
+      }
+      at += 4;
+      if (size < 0 || uint64_t(size) > total - std::min(total, at)) return false;
+      if (name == "dataWindow" && type == "box2i" && size == 16) {
+        int32_t box[4];
+        if (!read(source, at, 16, reinterpret_cast<char*>(box))) return false;
+        if (!SizeFitsData(int64_t(box[2]) - box[0] + 1, int64_t(box[3]) - box[1] + 1, 2, total,
+                          kMaxCompressionRatio)) {
+          return false;
+        }
+      }
+      at += uint64_t(size);
+    }
+    if (!multipart) return true;
+    char next = 0;
+    if (!read(source, at, 1, &next)) return false;
+    if (next == 0) return true;
+  }
+  return false;
+}
 
 uint8_t AlphaByte(float a) {
   const float v = std::clamp(a * 255.0f, 0.0f, 255.0f);
@@ -152,6 +220,11 @@ ImgBuffer* ReadEXRImage(const char* path, const FrameReadParams& params) {
   const bool empty = std::fgetc(probe) == EOF;
   std::fclose(probe);
   if (empty) return ReportReadFailure(kExrReaderTitle, "The file is empty", path);
+  std::FILE* f = std::fopen(path, "rb");
+  const uint64_t total = FileByteCount(path);
+  const bool fits = f != nullptr && HeaderFitsFile(&ReadFromFile, f, total);
+  if (f) std::fclose(f);
+  if (!fits) return ReportReadFailure(kExrReaderTitle, "Damaged header", path);
   try {
     Imf::InputFile file(path, Imf::globalThreadCount());
     return ReadOpen(file, params, path, FileByteCount(path));
@@ -163,6 +236,10 @@ ImgBuffer* ReadEXRImage(const char* path, const FrameReadParams& params) {
 ImgBuffer* ReadEXRMemory(const char* data, size_t size, const FrameReadParams& params,
                          const char* name) {
   EnsureExrLibrary();
+  std::pair<const char*, uint64_t> memory(data, size);
+  if (!HeaderFitsFile(&ReadFromMemory, &memory, size)) {
+    return ReportReadFailure(kExrReaderTitle, "Damaged header", name);
+  }
   try {
     MemoryStream stream(data, size);
     Imf::InputFile file(stream, 0);
