@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -203,10 +204,12 @@ void ReadStrips(Imf::InputFile& file, const Imath::Box2i& dw, ImgBuffer* image, 
   const size_t xs = sizeof(Sample) * 4, ys = xs * w;
   for (int32_t i = 0; i < h; i += kStripRows) {
     const int32_t n = std::min(kStripRows, h - i);
-    // Data-window pixel (x, y) lands at buffer pixel x - min.x of row y - (min.y + i).
-    char* base = reinterpret_cast<char*>(strip.data()) -
-                 (static_cast<ptrdiff_t>(dw.min.x) * xs) -
-                 (static_cast<ptrdiff_t>(dw.min.y) + i) * static_cast<ptrdiff_t>(ys);
+    // Data-window pixel (x, y) lands at buffer pixel x - min.x of row y - (min.y + i). The
+    // library adds the window's coordinates back, so the base may lie outside the strip: it
+    // is formed as an address, not by pointer arithmetic that would leave the array.
+    const uintptr_t shift = static_cast<uintptr_t>(static_cast<intptr_t>(dw.min.x)) * xs +
+                            static_cast<uintptr_t>(static_cast<intptr_t>(dw.min.y) + i) * ys;
+    char* base = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(strip.data()) - shift);
     Imf::FrameBuffer fb;
     const char* names[4] = {"R", "G", "B", "A"};
     for (int c = 0; c < 4; ++c) {
