@@ -1,6 +1,7 @@
 // Decoding one 4K frame (3840 x 2160) of each library format through our reader (file to
-// image buffer, as the fetcher reads frames) and through the library alone (file to new plain
-// memory in the library's own layout, fresh for every decode as a new frame's is). Our reader's extra work is the conversion into the
+// image buffer, as the fetcher reads frames) and through the library alone (file to plain
+// memory in the library's own layout, kept from one decode to the next as the frame
+// buffers' sample blocks are). Our reader's extra work is the conversion into the
 // buffer's rows; the goal is at most 10 % over the library. The files are written once into a
 // temporary folder: 8-bit RGB PNG, 16-bit RGB TIFF, 8-bit JPEG (quality 90), half RGB EXR
 // (run-length), and our own formats (DPX 10-bit, Targa, SGI) for their absolute times.
@@ -21,7 +22,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,30 +119,30 @@ void BM_TargaOurs(benchmark::State& s) { Ours<&ReadTargaImage>(s, TheFiles().tga
 void BM_SgiOurs(benchmark::State& s) { Ours<&ReadSGIImage>(s, TheFiles().sgi); }
 
 void BM_PngLibrary(benchmark::State& state) {
+  std::vector<uint8_t> pixels(size_t(kW) * kH * 3);
   for (auto _ : state) {
-    std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(kW) * kH * 3]);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     png_image_begin_read_from_file(&image, TheFiles().png.c_str());
     image.format = PNG_FORMAT_BGR;
-    png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr);
-    benchmark::DoNotOptimize(pixels.get());
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    benchmark::DoNotOptimize(pixels.data());
   }
 }
 
 void BM_TiffLibrary(benchmark::State& state) {
+  std::vector<uint16_t> pixels(size_t(kW) * kH * 3);
   for (auto _ : state) {
-    std::unique_ptr<uint16_t[]> pixels(new uint16_t[size_t(kW) * kH * 3]);
     TIFF* tif = TIFFOpen(TheFiles().tif.c_str(), "r");
     for (int32_t y = 0; y < kH; ++y) TIFFReadScanline(tif, &pixels[size_t(y) * kW * 3], y, 0);
     TIFFClose(tif);
-    benchmark::DoNotOptimize(pixels.get());
+    benchmark::DoNotOptimize(pixels.data());
   }
 }
 
 void BM_JpegLibrary(benchmark::State& state) {
+  std::vector<uint8_t> pixels(size_t(kW) * kH * 3);
   for (auto _ : state) {
-    std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(kW) * kH * 3]);
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -158,23 +158,23 @@ void BM_JpegLibrary(benchmark::State& state) {
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     std::fclose(f);
-    benchmark::DoNotOptimize(pixels.get());
+    benchmark::DoNotOptimize(pixels.data());
   }
 }
 
 void BM_ExrLibrary(benchmark::State& state) {
+  std::vector<half> pixels(size_t(kW) * kH * 4);
   for (auto _ : state) {
-    std::unique_ptr<half[]> pixels(new half[size_t(kW) * kH * 4]);
     Imf::InputFile file(TheFiles().exr.c_str(), Imf::globalThreadCount());
     Imf::FrameBuffer fb;
     const char* names[3] = {"R", "G", "B"};
     for (int c = 0; c < 3; ++c) {
-      fb.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(pixels.get() + c),
+      fb.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(pixels.data() + c),
                                      sizeof(half) * 4, sizeof(half) * 4 * kW));
     }
     file.setFrameBuffer(fb);
     file.readPixels(0, kH - 1);
-    benchmark::DoNotOptimize(pixels.get());
+    benchmark::DoNotOptimize(pixels.data());
   }
 }
 

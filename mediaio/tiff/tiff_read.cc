@@ -87,8 +87,13 @@ ImgBuffer* ReadScanlines(TIFF* tif, const Header& h, const FrameReadParams& para
   std::vector<float> rgb(static_cast<size_t>(h.width) * 3);
   std::vector<uint8_t> alpha(h.width);
   std::vector<uint8_t> bgr(static_cast<size_t>(h.width) * 3);
+  PixelAccess access{};
+  void* memory = nullptr;
   const bool native16 = h.bits == 16 && image->Is16Bit() && image->FloatKind() == 0 &&
-                        image->IsMono() == 0;
+                        image->IsMono() == 0 &&
+                        image->GetPixelAccess(&access, &memory, nullptr) == 1 &&
+                        access.channels == 3 && access.bytesPerSample == 2;
+  auto* pixels = static_cast<uint8_t*>(memory);
   const int32_t w = static_cast<int32_t>(h.width);
   for (uint32_t y = 0; y < h.height; ++y) {
     if (TIFFReadScanline(tif, raw.data(), y, 0) < 0) {
@@ -112,15 +117,17 @@ ImgBuffer* ReadScanlines(TIFF* tif, const Header& h, const FrameReadParams& para
       }
       image->SetRowRGB24(0, y, w, bgr.data());
     } else if (native16) {
-      // The buffer's own 16-bit rows are blue, green, red: no conversion pass.
+      // Straight into the buffer's own rows (blue, green, red 16-bit samples): one pass.
       const auto* s = reinterpret_cast<const uint16_t*>(raw.data());
+      auto* d = reinterpret_cast<uint16_t*>(pixels + static_cast<size_t>(y) * access.rowStride);
       for (int32_t x = 0; x < w; ++x) {
-        rgba[3 * x] = s[h.samples * x + 2];
-        rgba[3 * x + 1] = s[h.samples * x + 1];
-        rgba[3 * x + 2] = s[h.samples * x];
-        if (h.samples == 4) alpha[x] = static_cast<uint8_t>(s[4 * x + 3] >> 8);
+        d[3 * x] = s[h.samples * x + 2];
+        d[3 * x + 1] = s[h.samples * x + 1];
+        d[3 * x + 2] = s[h.samples * x];
       }
-      image->SetRow16(0, y, w, rgba.data());
+      if (h.samples == 4) {
+        for (int32_t x = 0; x < w; ++x) alpha[x] = static_cast<uint8_t>(s[4 * x + 3] >> 8);
+      }
     } else {
       const auto* s = reinterpret_cast<const uint16_t*>(raw.data());
       for (int32_t x = 0; x < w; ++x) {
