@@ -87,13 +87,16 @@ ImgBuffer* ReadBMPMemory(const uint8_t* data, size_t size, const FrameReadParams
   }
   const bool top_down = h_signed < 0;
   const int64_t h = top_down ? -int64_t(h_signed) : h_signed;
-  BufferHold image(NewReaderBuffer(w, h, params.depthMode, 0));
-  if (!image) return ReportReadFailure(kBmpReaderTitle, "Image has no size", name);
   const int bpp = bits / 8;
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
+    return ReportReadFailure(kBmpReaderTitle, "Image has no size", name);
+  }
   const uint64_t row_bytes = RowBytes(w, bpp);
   if (!src.Has(offset, row_bytes * uint64_t(h))) {
     return ReportReadFailure(kBmpReaderTitle, "Error while reading image data", name);
   }
+  BufferHold image(NewReaderBuffer(w, h, params.depthMode, 0));
+  if (!image) return ReportReadFailure(kBmpReaderTitle, "Image too large", name);
   const bool alpha = params.wantAlpha != 0 && bpp == 4;
   image->SetAlphaMode(params.wantAlpha == 0 ? 0 : alpha ? 1 : -1);
   std::vector<uint8_t> bgr(size_t(w) * 3), a(w);

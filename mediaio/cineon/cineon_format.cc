@@ -72,13 +72,16 @@ ImgBuffer* ReadCineonMemory(const uint8_t* data, size_t size, const FrameReadPar
   }
   if (refusal) return ReportReadFailure(kCineonReaderTitle, refusal, name);
   const uint64_t offset = src.U32At(4, true), padding = src.U32At(684, true);
-  BufferHold image(NewReaderBuffer(w, h, params.depthMode, 1));
-  if (!image) return ReportReadFailure(kCineonReaderTitle, "Image has no size", name);
-  image->SetAlphaMode(-1);
+  if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide) {
+    return ReportReadFailure(kCineonReaderTitle, "Image has no size", name);
+  }
   const uint64_t stride = 4 * uint64_t(w) + padding;
   if (!src.Has(offset, stride * (h - 1) + 4 * uint64_t(w))) {
     return ReportReadFailure(kCineonReaderTitle, "Error while reading image data", name);
   }
+  BufferHold image(NewReaderBuffer(w, h, params.depthMode, 1));
+  if (!image) return ReportReadFailure(kCineonReaderTitle, "Image too large", name);
+  image->SetAlphaMode(-1);
   std::vector<uint16_t> rgba(size_t(w) * 4, 0xFFFF);
   std::vector<uint8_t> bgr(size_t(w) * 3);
   for (uint32_t j = 0; j < h; ++j) {

@@ -1,6 +1,8 @@
 // Reader buffers and failure reports.
 #include "mediaio/common/read_support.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +27,25 @@ ImgBuffer* NewReaderBuffer(int64_t width, int64_t height, int32_t depth_mode,
     return nullptr;
   }
   return image;
+}
+
+bool SizeFitsData(int64_t width, int64_t height, int64_t bytes_per_pixel, uint64_t data_bytes,
+                  uint64_t max_ratio) {
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+  const uint64_t pixels = uint64_t(width) * uint64_t(height) * uint64_t(bytes_per_pixel);
+  return pixels / max_ratio <= data_bytes;
+}
+
+uint64_t FileByteCount(std::FILE* file) {
+  struct stat st;
+  if (file == nullptr || fstat(fileno(file), &st) != 0 || st.st_size < 0) return 0;
+  return uint64_t(st.st_size);
+}
+
+uint64_t FileByteCount(const char* path) {
+  struct stat st;
+  if (path == nullptr || stat(path, &st) != 0 || st.st_size < 0) return 0;
+  return uint64_t(st.st_size);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "imaging/buffers/img_buffer.h"
@@ -28,6 +29,19 @@ using BufferHold = std::unique_ptr<ImgBuffer, BufferRelease>;
 // when a side is not positive, beyond kMaxImageSide, or the samples cannot be had.
 ImgBuffer* NewReaderBuffer(int64_t width, int64_t height, int32_t depth_mode,
                            int32_t src_depth);
+
+// Whether a header's width x height could come from `data_bytes` of file: the pixels, at
+// `bytes_per_pixel`, are at most `max_ratio` times the data (1 for raw samples; the most a
+// format's compression can expand). Checked before the image is allocated, so that a small
+// damaged file cannot ask for gigabytes.
+bool SizeFitsData(int64_t width, int64_t height, int64_t bytes_per_pixel, uint64_t data_bytes,
+                  uint64_t max_ratio);
+// The most any compressed format here expands its data (deflate's limit is about 1032).
+inline constexpr uint64_t kMaxCompressionRatio = 2048;
+// The size of an open file, or of a file by its path; 0 when it cannot be told.
+uint64_t FileByteCount(std::FILE* file);
+uint64_t FileByteCount(const char* path);
+inline constexpr const char* kSizeMismatch = "Image size does not match the file";
 
 // Posts "<title>: <text>: <path>" to the error log; returns null for the caller's return.
 std::nullptr_t ReportReadFailure(const char* title, const char* text, const char* path);

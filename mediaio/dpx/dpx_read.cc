@@ -12,7 +12,6 @@
 namespace molt {
 namespace {
 
-constexpr int kHeaderBytes = 1664;
 constexpr uint64_t kElement = 780;
 
 struct Element {

@@ -51,6 +51,7 @@ void ExifFromMarkers(j_decompress_ptr cinfo, ImgBuffer* image) {
 
 ImgBuffer* Decode(std::FILE* file, const uint8_t* data, size_t size,
                   const FrameReadParams& params, char* message) {
+  const uint64_t total = file ? FileByteCount(file) : size;
   jpeg_decompress_struct cinfo;
   ErrorJump err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -77,7 +78,8 @@ ImgBuffer* Decode(std::FILE* file, const uint8_t* data, size_t size,
   // Grey and YCbCr files become RGB; other colour spaces (CMYK) are refused below.
   if (cinfo.jpeg_color_space == JCS_GRAYSCALE || cinfo.jpeg_color_space == JCS_YCbCr ||
       cinfo.jpeg_color_space == JCS_RGB) {
-    cinfo.out_color_space = JCS_RGB;
+    // Blue first, the buffer's own row order, so that rows go in without a pass of their own.
+    cinfo.out_color_space = JCS_EXT_BGR;
   }
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != 3) {
@@ -86,6 +88,10 @@ ImgBuffer* Decode(std::FILE* file, const uint8_t* data, size_t size,
   }
   const int32_t w = cinfo.output_width;
   const int32_t h = cinfo.output_height;
+  if (!SizeFitsData(w, h, 3, total, kMaxCompressionRatio)) {
+    std::snprintf(err.message, sizeof err.message, "%s", kSizeMismatch);
+    std::longjmp(err.jump, 1);
+  }
   image = NewReaderBuffer(w, h, params.depthMode, 0);
   if (image == nullptr) {
     std::snprintf(err.message, sizeof err.message, "Image too large");
@@ -106,12 +112,7 @@ ImgBuffer* Decode(std::FILE* file, const uint8_t* data, size_t size,
       std::snprintf(err.message, sizeof err.message, "Corrupt or truncated data");
       std::longjmp(err.jump, 1);
     }
-    for (int32_t i = 0; i < got; ++i) {
-      // Rows come as red, green, blue; the buffer takes blue first.
-      uint8_t* p = pointers[i];
-      for (int32_t x = 0; x < w; ++x) std::swap(p[3 * x], p[3 * x + 2]);
-      image->SetRowRGB24(0, first + i, w, p);
-    }
+    for (int32_t i = 0; i < got; ++i) image->SetRowRGB24(0, first + i, w, pointers[i]);
   }
   ExifFromMarkers(&cinfo, image);
   jpeg_finish_decompress(&cinfo);

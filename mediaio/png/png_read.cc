@@ -19,6 +19,7 @@ struct PngSource {
   const uint8_t* data = nullptr;
   size_t size = 0;
   size_t pos = 0;
+  uint64_t total = 0;  // bytes of the file or memory
   char message[160] = {0};
 };
 
@@ -129,6 +130,12 @@ ImgBuffer* DecodePng(PngSource* source, const FrameReadParams& params) {
     png_set_read_fn(png, source, ReadFromMemory);
   }
   png_read_info(png, info);
+  // The file's own rows, deflated, must be in the file: refuse a header whose size no such
+  // file could hold before anything is allocated for it.
+  if (uint64_t(png_get_rowbytes(png, info)) * png_get_image_height(png, info) /
+          kMaxCompressionRatio > source->total) {
+    png_error(png, kSizeMismatch);
+  }
   const Layout layout = SetTransforms(png, info, params);
   const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   if (interlaced) png_set_interlace_handling(png);
@@ -188,6 +195,7 @@ ImgBuffer* ReadPNGImage(const char* path, const FrameReadParams& params) {
   PngSource source;
   source.file = std::fopen(path, "rb");
   if (source.file == nullptr) return ReportReadFailure(kPngReaderTitle, "Could not open file", path);
+  source.total = FileByteCount(source.file);
   ImgBuffer* image = Decode(&source, params, path);
   std::fclose(source.file);
   return image;
@@ -198,6 +206,7 @@ ImgBuffer* ReadPNGMemory(const uint8_t* data, size_t size, const FrameReadParams
   PngSource source;
   source.data = data;
   source.size = size;
+  source.total = size;
   return Decode(&source, params, name);
 }
 

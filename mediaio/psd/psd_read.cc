@@ -81,6 +81,10 @@ ImgBuffer* ReadPSDMemory(const uint8_t* data, size_t size, const FrameReadParams
   }
   // Red, green and blue planes are read in every case: fewer than three cannot be an image.
   if (channels < 3) return ReportReadFailure(kPsdReaderTitle, "Fewer than three channels", name);
+  // Raw planes must all be there; a PackBits packet of two bytes gives at most 128.
+  if (!SizeFitsData(w, h, int64_t(channels) * (bits / 8), size, 64)) {
+    return ReportReadFailure(kPsdReaderTitle, kSizeMismatch, name);
+  }
   BufferHold image(NewReaderBuffer(w, h, params.depthMode, bits == 8 ? 0 : bits == 16 ? 1 : 3));
   if (!image) return ReportReadFailure(kPsdReaderTitle, "Image has no size", name);
   const bool alpha = params.wantAlpha != 0 && channels == 4;

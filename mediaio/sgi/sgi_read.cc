@@ -84,6 +84,10 @@ ImgBuffer* ReadSGIMemory(const uint8_t* data, size_t size, const FrameReadParams
     return ReportReadFailure(kSgiReaderTitle, "Only RGB or RGBA files accepted", name);
   }
   const bool wide = f.bytes == 2;
+  // Verbatim planes must all be there; a run-length packet of two values gives at most 127.
+  if (!SizeFitsData(f.width, f.height, int64_t(f.channels) * f.bytes, size, f.rle ? 64 : 1)) {
+    return ReportReadFailure(kSgiReaderTitle, kSizeMismatch, name);
+  }
   BufferHold image(NewReaderBuffer(f.width, f.height, params.depthMode, wide ? 1 : 0));
   if (!image) return ReportReadFailure(kSgiReaderTitle, "Image has no size", name);
   if (f.rle && !src.Has(kHeaderBytes, uint64_t(8) * f.height * f.channels)) {

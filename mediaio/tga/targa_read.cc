@@ -67,6 +67,10 @@ ImgBuffer* ReadTargaMemory(const uint8_t* data, size_t size, const FrameReadPara
     return ReportReadFailure(kTargaReaderTitle, "Image does not have 24 or 32 bits per pixel", name);
   }
   if (descriptor & 0x10) return ReportReadFailure(kTargaReaderTitle, "Image runs right to left?", name);
+  // Raw pixels must all be there; a run-length packet of 1 + 4 bytes gives at most 128 pixels.
+  if (!SizeFitsData(w, h, type == 2 ? depth / 8 : 1, size, type == 2 ? 1 : 128)) {
+    return ReportReadFailure(kTargaReaderTitle, kSizeMismatch, name);
+  }
   BufferHold image(NewReaderBuffer(w, h, params.depthMode, 0));
   if (!image) return ReportReadFailure(kTargaReaderTitle, "Image has no size", name);
   const int32_t alpha_mode = params.wantAlpha == 0 ? 0 : depth == 32 ? 1 : -1;

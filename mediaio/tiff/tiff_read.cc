@@ -87,6 +87,13 @@ ImgBuffer* ReadScanlines(TIFF* tif, const Header& h, const FrameReadParams& para
   std::vector<float> rgb(static_cast<size_t>(h.width) * 3);
   std::vector<uint8_t> alpha(h.width);
   std::vector<uint8_t> bgr(static_cast<size_t>(h.width) * 3);
+  PixelAccess access{};
+  void* memory = nullptr;
+  const bool native16 = h.bits == 16 && image->Is16Bit() && image->FloatKind() == 0 &&
+                        image->IsMono() == 0 &&
+                        image->GetPixelAccess(&access, &memory, nullptr) == 1 &&
+                        access.channels == 3 && access.bytesPerSample == 2;
+  auto* pixels = static_cast<uint8_t*>(memory);
   const int32_t w = static_cast<int32_t>(h.width);
   for (uint32_t y = 0; y < h.height; ++y) {
     if (TIFFReadScanline(tif, raw.data(), y, 0) < 0) {
@@ -109,6 +116,18 @@ ImgBuffer* ReadScanlines(TIFF* tif, const Header& h, const FrameReadParams& para
         if (h.samples == 4) alpha[x] = s[4 * x + 3];
       }
       image->SetRowRGB24(0, y, w, bgr.data());
+    } else if (native16) {
+      // Straight into the buffer's own rows (blue, green, red 16-bit samples): one pass.
+      const auto* s = reinterpret_cast<const uint16_t*>(raw.data());
+      auto* d = reinterpret_cast<uint16_t*>(pixels + static_cast<size_t>(y) * access.rowStride);
+      for (int32_t x = 0; x < w; ++x) {
+        d[3 * x] = s[h.samples * x + 2];
+        d[3 * x + 1] = s[h.samples * x + 1];
+        d[3 * x + 2] = s[h.samples * x];
+      }
+      if (h.samples == 4) {
+        for (int32_t x = 0; x < w; ++x) alpha[x] = static_cast<uint8_t>(s[4 * x + 3] >> 8);
+      }
     } else {
       const auto* s = reinterpret_cast<const uint16_t*>(raw.data());
       for (int32_t x = 0; x < w; ++x) {
@@ -154,7 +173,7 @@ ImgBuffer* ReadRgba(TIFF* tif, const Header& h, const FrameReadParams& params, c
   return image.release();
 }
 
-ImgBuffer* ReadOpen(TIFF* tif, const FrameReadParams& params, const char* name) {
+ImgBuffer* ReadOpen(TIFF* tif, const FrameReadParams& params, const char* name, uint64_t total) {
   Header h;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &h.width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h.height);
@@ -162,6 +181,9 @@ ImgBuffer* ReadOpen(TIFF* tif, const FrameReadParams& params, const char* name) 
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &h.bits);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &h.planar);
   if (h.width == 0 || h.height == 0) return ReportReadFailure(kTiffReaderTitle, "Image has no size", name);
+  if (h.bits == 0 || uint64_t(h.width) * h.height * h.samples * h.bits / 8 / kMaxCompressionRatio > total) {
+    return ReportReadFailure(kTiffReaderTitle, kSizeMismatch, name);
+  }
   const bool grey8 = h.samples == 1 && h.bits == 8;
   if (!grey8 && h.samples != 3 && h.samples != 4) {
     return ReportReadFailure(kTiffReaderTitle, "Unsupported sample count", name);
@@ -194,7 +216,7 @@ ImgBuffer* ReadTIFFImage(const char* path, const FrameReadParams& params) {
   InstallTiffHandlers();
   TIFF* tif = TIFFOpen(path, "r");
   if (tif == nullptr) return ReportReadFailure(kTiffReaderTitle, "Could not open file", path);
-  ImgBuffer* image = ReadOpen(tif, params, path);
+  ImgBuffer* image = ReadOpen(tif, params, path, FileByteCount(path));
   TIFFClose(tif);
   return image;
 }
@@ -206,7 +228,7 @@ ImgBuffer* ReadTIFFMemory(const uint8_t* data, size_t size, const FrameReadParam
   TIFF* tif = TIFFClientOpen(name, "rm", &file, MemRead, MemWrite, MemSeek, MemClose, MemSize,
                              MemMap, MemUnmap);
   if (tif == nullptr) return ReportReadFailure(kTiffReaderTitle, "Could not open file", name);
-  ImgBuffer* image = ReadOpen(tif, params, name);
+  ImgBuffer* image = ReadOpen(tif, params, name, size);
   TIFFClose(tif);
   return image;
 }
