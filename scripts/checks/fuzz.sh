@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # libFuzzer runs of every fuzz target (<folder>/fuzz/<name>.cc, with its seed corpus in
-# <folder>/fuzz/<name>_corpus/): the tree file reader, the preferences start-up, the XML reader
-# and writer, and the UTF-8 and code-page routines. They are built with clang, AddressSanitizer
+# <folder>/fuzz/<name>_corpus/): every reader of outside data (scene and tree files,
+# preferences, XML, text routines, image formats, colour maps, disk caches). They are built with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer in a build folder of their own beside the main one:
-# "<main build>-fuzz". Each runs for FUZZ_SECONDS (30) from its committed corpus; any crash,
-# leak, undefined behaviour, out-of-bounds access, oversized allocation, failed check or failed
+# "<main build>-fuzz". Each runs from its committed corpus for FUZZ_SECONDS, by default an equal
+# share of FUZZ_TOTAL_SECONDS (240, at least 8 s each) so that the stage's time stays the same
+# as targets are added; longer runs by hand set FUZZ_SECONDS. Any crash, leak, undefined behaviour, out-of-bounds access, oversized allocation, failed check or failed
 # property fails the stage and leaves the input that caused it in the fuzz build folder.
 #   scripts/checks/fuzz.sh <main build folder>
 set -euo pipefail
@@ -26,6 +27,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DMOLTRAVE_TESTS=OFF -DMOLTRAVE_FUZZ=ON >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j "$jobs"
 
+seconds=${FUZZ_SECONDS:-$(( ${FUZZ_TOTAL_SECONDS:-240} / ${#sources[@]} ))}
+[ "$seconds" -lt 8 ] && seconds=8
+
 # New inputs go to a scratch folder; the committed corpora are only read.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -39,7 +43,7 @@ for source in "${sources[@]}"; do
   seeds=()
   [ -d "$corpus" ] && seeds+=("$corpus")
   echo "== $name"
-  if ! UBSAN_OPTIONS=print_stacktrace=1 "$program" -max_total_time="${FUZZ_SECONDS:-30}" \
+  if ! UBSAN_OPTIONS=print_stacktrace=1 "$program" -max_total_time="$seconds" \
       -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 -artifact_prefix="$build/$name-" \
       -print_final_stats=1 "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
     cat "$scratch/$name.log"
