@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # libFuzzer runs of every fuzz target (<folder>/fuzz/<name>.cc, with its seed corpus in
-# <folder>/fuzz/<name>_corpus/): every reader of outside data (scene and tree files,
-# preferences, XML, text routines, image formats, colour maps, disk caches). They are built with clang, AddressSanitizer
-# and UndefinedBehaviorSanitizer in a build folder of their own beside the main one:
-# "<main build>-fuzz". Each runs from its committed corpus for FUZZ_SECONDS, by default an equal
-# share of FUZZ_TOTAL_SECONDS (240, at least 8 s each) so that the stage's time stays the same
-# as targets are added; longer runs by hand set FUZZ_SECONDS. Any crash, leak, undefined behaviour, out-of-bounds access, oversized allocation, failed check or failed
-# property fails the stage and leaves the input that caused it in the fuzz build folder.
+# <folder>/fuzz/<name>_corpus/): every reader of outside data (scene and tree files, preferences,
+# XML, text routines, image formats, colour maps, disk caches). They are built with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their own beside the main
+# one: "<main build>-fuzz". Each runs from its committed corpus for FUZZ_SECONDS, by default an
+# equal share of FUZZ_TOTAL_SECONDS (240, at least 8 s each) so that the stage's time stays the same
+# as targets are added; longer runs by hand set FUZZ_SECONDS. Any crash, leak, undefined behaviour,
+# out-of-bounds access, oversized allocation, failed check or failed property fails the stage and
+# leaves the input that caused it in the fuzz build folder.
 #   scripts/checks/fuzz.sh <main build folder>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
