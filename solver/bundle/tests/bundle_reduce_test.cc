@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/thread_pool.h"
 #include "solver/bundle/bundle_iterate.h"
 #include "solver/bundle/bundle_reduce.h"
 #include "solver/bundle/tests/synthetic_fixture.h"
@@ -137,6 +138,41 @@ TEST_F(BundleReduceTest, MatchesADenseSolve) {
       for (int32_t r = 0; r < l.blkBnvar[j]; ++r) EXPECT_NEAR(st.blocks[j].x(r), xd(start[j] + r), 1e-6 * scale);
     EXPECT_TRUE(Checks().empty());
   }
+}
+
+}  // namespace
+}  // namespace molt
+
+namespace molt {
+namespace {
+
+// The partials pass with pool workers (per-worker accumulators merged in worker order) gives
+// the same normal equations as the serial pass (straight into matD), up to rounding, and matD
+// ends symmetric in its point-by-global parts.
+TEST_F(BundleReduceTest, ParallelAssemblyMatchesSerial) {
+  std::vector<double> results[2];
+  for (int32_t workers : {0, 8}) {
+    TearDown();
+    SetUp();
+    ThreadPool pool(workers, 8);
+    ThreadPool* old = SetThreadPool(workers > 0 ? &pool : nullptr);
+    Build(0);
+    SetThreadPool(old);
+    const BundleState& st = bundle_->state();
+    const BundleLayout& l = crank_->bundleLayout;
+    std::vector<double>& out = results[workers > 0];
+    for (int32_t r = 0; r < l.tBcol; ++r) {
+      out.push_back(st.rhs(r));
+      for (int32_t k = 0; k <= r; ++k) out.push_back(st.matD(r, k));
+    }
+    for (int32_t i = 0; i < l.tLcol; ++i)
+      for (int32_t j = 0; j < l.colL; ++j) EXPECT_EQ(st.matD(l.colL + i, j), st.matD(j, l.colL + i));
+    for (const FrameBlockMatrices& b : st.blocks)
+      for (const Matrix* m : {&b.U, &b.W, &b.G, &b.r}) out.insert(out.end(), m->data, m->data + m->count);
+  }
+  ASSERT_EQ(results[0].size(), results[1].size());
+  for (size_t i = 0; i < results[0].size(); ++i)
+    EXPECT_NEAR(results[0][i], results[1][i], 1e-12 * (1 + std::fabs(results[0][i]))) << i;
 }
 
 }  // namespace
