@@ -229,6 +229,15 @@ TEST_F(BundleBehaviourTest, UserStopIsKept) {
 namespace molt {
 namespace {
 
+// A solve without a camera (a damaged scene) has nothing to optimise and ends quietly.
+TEST_F(BundleBehaviourTest, NoCameraNoLayout) {
+  Crank& c = Build();
+  c.lensCount = 0;
+  BundleAdjuster bundle(c);
+  EXPECT_EQ(bundle.Run(), 1);
+  EXPECT_EQ(c.itersDone, 0);
+}
+
 // A zooming lens solves every frame's field of view, except where a target with no weight holds
 // it; a weighted target pulls the frame's field of view onto it.
 TEST_F(BundleBehaviourTest, FieldOfViewHoldsAndTargets) {
