@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "solver/bundle/bundle_reduce.h"
 #include "solver/bundle/parallel_fn.h"
@@ -29,22 +30,59 @@ constexpr double kSlowSolveLimit = 2147483648.0;
 
 void Zero(Matrix& m) { std::fill(m.data, m.data + m.m * m.n, 0.0); }
 
-// Clears what the assembly, the elimination and the solves read of matD: the lower triangle
-// and the point rows' global columns (the partials' point-by-global part). The rest of the
-// upper triangle is never read, and at the sizes of long shots it is most of the storage.
+// The first column that row block r of matD's point part may hold after the elimination and
+// the blocked factorisation: frame windows make non-zero blocks (two-tracker constraint rows
+// widen the envelope as they are added), and the factorisation's fill-in stays within each
+// row's envelope (a row block never fills left of its first non-zero block).
+std::vector<int32_t> PointEnvelope(const BundleState& st) {
+  const BundleLayout& l = st.crank.bundleLayout;
+  const int32_t B = l.reduction_block;
+  const int32_t blocks = (l.colL + B - 1) / B;
+  std::vector<int32_t> first(blocks);
+  for (int32_t r = 0; r < blocks; ++r) first[r] = r;
+  auto reach = [&](int32_t row_lo, int32_t row_hi, int32_t col) {
+    for (int32_t r = row_lo / B; r <= row_hi / B && r < blocks; ++r) first[r] = std::min(first[r], col / B);
+  };
+  for (int32_t j = 0; j < l.nblk; ++j) {
+    if (l.colBfirst[j] >= 0) reach(l.colBfirst[j], l.colBtail[j] - 1, l.colBfirst[j]);
+  }
+  return first;
+}
+
+// Clears what the assembly, the elimination and the solves read or fill of matD: the lower
+// triangle and the point rows' global columns (the partials' point-by-global part). With the
+// blocked method the lower triangle is cleared whole once per layout, and afterwards only each
+// point row's envelope: nothing writes left of it (the factorisation fills only within it), so
+// it stays zero for the substitution, and at the sizes of long shots it is most of the matrix.
+// The envelope only widens within a layout, so a row once cleared further left stays cleared.
 void ZeroReducedMatrix(BundleState& st) {
   Matrix& D = st.matD;
-  const int64_t colL = st.crank.bundleLayout.colL;
-  ParallelRange(static_cast<int32_t>(D.m), 4, [&D, colL](int32_t start, int32_t count, int32_t) {
+  const BundleLayout& l = st.crank.bundleLayout;
+  const int64_t colL = l.colL;
+  const bool blocked = l.reduction_block > 0 && l.choNBlk > 0;
+  const bool whole = !blocked || !st.lowerCleared;
+  if (blocked) {
+    std::vector<int32_t> env = PointEnvelope(st);
+    if (st.envelope.size() == env.size()) {
+      for (size_t r = 0; r < env.size(); ++r) env[r] = std::min(env[r], st.envelope[r]);
+    }
+    st.envelope = std::move(env);
+    st.lowerCleared = true;
+  } else {
+    st.envelope.clear();
+  }
+  const std::vector<int32_t>& envelope = st.envelope;
+  const int64_t B = l.reduction_block;
+  ParallelRange(static_cast<int32_t>(D.m), 4, [&](int32_t start, int32_t count, int32_t) {
     for (int64_t i = start; i < start + count; ++i) {
       double* row = D.data + i * D.n;
-      const int64_t lower = i + 1;
-      if (lower >= colL) {
+      if (i >= colL) {
         ZeroF64(row, D.n);
-      } else {
-        ZeroF64(row, lower);
-        ZeroF64(row + colL, D.n - colL);
+        continue;
       }
+      const int64_t from = whole ? 0 : envelope[i / B] * B;
+      ZeroF64(row + from, i + 1 - from);
+      ZeroF64(row + colL, D.n - colL);
     }
   });
 }

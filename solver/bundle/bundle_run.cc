@@ -80,10 +80,13 @@ void BundleAdjuster::RestoreState() {
 }
 
 void BundleAdjuster::ReportProgress(int32_t iterations, int32_t mode) {
+  if (static_cast<int32_t>(crank_.bundleProblem.objects.size()) != crank_.objectCount ||
+      static_cast<int32_t>(crank_.bundleProblem.lenses.size()) != crank_.lensCount)
+    return;
   const CrankLens* best = nullptr;
   for (int32_t i = 0; i < crank_.lensCount; ++i) {
     const CrankLens& l = *crank_.lenses[i];
-    if (!crank_.bundleProblem.lenses.empty() && !crank_.bundleProblem.lenses[i].active) continue;
+    if (!crank_.bundleProblem.lenses[i].active) continue;
     if (!best || l.nframe > best->nframe) best = &l;
   }
   if (!best) return;
@@ -121,6 +124,11 @@ int BundleAdjuster::Run() {
       if (crank_.cancelFlag) *crank_.cancelFlag = kSolveFailed;
       return 0;
     }
+  }
+  // A solve without a camera has no layout: nothing to optimise.
+  if (static_cast<int32_t>(crank_.bundleProblem.objects.size()) != crank_.objectCount) {
+    crank_.itersDone = 0;
+    return crank_.CancelRequested() == 0 ? 1 : 0;
   }
   if (!FramesHaveTrackers()) {
     if (crank_.cancelFlag) *crank_.cancelFlag = kSolveFailed;

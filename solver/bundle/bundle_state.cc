@@ -18,6 +18,8 @@ void BundleState::Allocate() {
     for (int k = 0; k < 7; ++k) mats[k]->Resize(s[k].rows, s[k].cols);
   }
   matD.Resize(l.tBcol, l.tBcol);
+  envelope.clear();
+  lowerCleared = false;
   rhs.Resize(l.tBcol, 1);
   y.Resize(l.tBcol, 1);
   const int32_t slots = std::max<int32_t>(1, PoolWorkerCount());

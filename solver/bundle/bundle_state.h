@@ -64,6 +64,10 @@ struct BundleState {
   std::vector<std::unique_ptr<PartiaLens>> partia;  // per lens, during a pass
   std::vector<LensColumns> lensColumns;             // per lens
   std::vector<std::vector<double>> weightSums;      // per object and tracker, by the error measure
+  // With the blocked method: per point block row of matD, the first block column the assembly
+  // clears (left of it the row stays zero); empty: the whole lower triangle is cleared.
+  std::vector<int32_t> envelope;
+  bool lowerCleared = false;  // the whole lower triangle was cleared since the layout was made
   bool troublePassed = false;  // the last iteration ended on trouble the solve's mode lets pass
 };
 

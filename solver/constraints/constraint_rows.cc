@@ -20,6 +20,22 @@ void AddOuter(BundleState& st, int32_t r0, const double* A, int32_t c0, const do
     for (int j = 0; j < 3; ++j) st.matD(r0 + i, c0 + j) += A[i] * B[j];
 }
 
+// Widens the cleared envelope of matD's row blocks of hi .. hi + 2 to reach column lo (rows a
+// row joins that no frame window joined were not cleared for this assembly).
+void WidenEnvelope(BundleState& st, int32_t hi, int32_t lo) {
+  if (st.envelope.empty()) return;
+  const int32_t B = st.crank.bundleLayout.reduction_block;
+  const int32_t colL = st.crank.bundleLayout.colL;
+  for (int32_t rb = hi / B; rb <= (hi + 2) / B && rb < static_cast<int32_t>(st.envelope.size()); ++rb) {
+    if (lo / B >= st.envelope[rb]) continue;
+    for (int32_t r = rb * B; r < std::min(colL, (rb + 1) * B); ++r) {
+      double* row = st.matD.data + static_cast<int64_t>(r) * st.matD.n;
+      std::fill(row + (lo / B) * B, row + st.envelope[rb] * B, 0.0);
+    }
+    st.envelope[rb] = lo / B;
+  }
+}
+
 void MarkPattern(BundleState& st, int32_t hi, int32_t lo) {
   const BundleLayout& l = st.crank.bundleLayout;
   const int32_t B = l.reduction_block;
@@ -112,6 +128,7 @@ void AddConstraintRow(BundleState& st, int32_t c1, const double J1[3], int32_t c
   AddOuter(st, c2, J2, c2, J2);
   for (int i = 0; i < 3; ++i) st.rhs(c2 + i) += J2[i] * r;
   const int32_t hi = std::max(c1, c2), lo = std::min(c1, c2);
+  WidenEnvelope(st, hi, lo);
   AddOuter(st, hi, hi == c1 ? J1 : J2, lo, hi == c1 ? J2 : J1);
   MarkPattern(st, hi, lo);
 }

@@ -264,6 +264,12 @@ bool BuildObservation(BundleState& st, int32_t o, int32_t f, const CrankTrk& t,
   double* fovPart = jac.fovPart;
   fovPart[0] = res.frame_fov[0] * sx;
   fovPart[1] = res.frame_fov[1] * sy;
+  // A field-of-view target with no weight holds the frame's field of view where it is.
+  if (!lens.zoomSeedFocal.empty() && lens.zoomSeedFocal[f] != 0 && lens.zoomSeedWeight[f] == 0) {
+    fovPart[0] = fovPart[1] = 0;
+    const int32_t fov = st.lensColumns[li].fov;
+    if (fov >= 0) scratch.lensCols(0, fov) = scratch.lensCols(1, fov) = 0;
+  }
   if (gcount > 0) Finish(scratch.lensCols.data, gcount, res.M, sx, sy, false);
 
   // The object's pose; its position moves to the global columns on frames of a shared position.

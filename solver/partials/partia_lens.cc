@@ -16,7 +16,7 @@ void Put(const MatBlock& cols, int32_t c, double x, double y) {
 
 // The two field-of-view columns: the undistorted point scales with the factor (through M), and
 // `direct` is what the distortion itself changes per unit of the factor.
-void FovColumns(const PartiaLens& pl, const CrankLens& lens, int32_t frame, const double in[2],
+void FovColumns(const CrankLens& lens, int32_t frame, const double in[2],
                 const double direct[2], int32_t fov_col, LensPartials& res,
                 const MatBlock& cols) {
   const double B = lens.focalScale, ff = lens.focal[frame];
@@ -25,7 +25,6 @@ void FovColumns(const PartiaLens& pl, const CrankLens& lens, int32_t frame, cons
   Put(cols, fov_col, mx / B + direct[0] * ff, my / B + direct[1] * ff);
   res.frame_fov[0] = mx / ff + direct[0] * B;
   res.frame_fov[1] = my / ff + direct[1] * B;
-  (void)pl;
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ void NullPartiaLens::Partials(int32_t frame, const double in[2], LensPartials& r
   res.M[0][0] = res.M[1][1] = 1;
   res.M[0][1] = res.M[1][0] = 0;
   const double direct[2] = {0, 0};
-  FovColumns(*this, lens_, frame, in, direct, col_.fov, res, cols);
+  FovColumns(lens_, frame, in, direct, col_.fov, res, cols);
 }
 
 void QuadPartiaLens::Partials(int32_t frame, const double in[2], LensPartials& res,
@@ -103,7 +102,7 @@ void QuadPartiaLens::Partials(int32_t frame, const double in[2], LensPartials& r
   // With the radius in field-of-view units, the radius itself shrinks as the factor grows.
   const double dr2 = zoom ? raw * -2 / (F * F * F) : 0.0;
   const double direct[2] = {x * p[0] * dr2, y * p[0] * dr2};
-  FovColumns(*this, lens_, frame, in, direct, col_.fov, res, cols);
+  FovColumns(lens_, frame, in, direct, col_.fov, res, cols);
   Put(cols, col_.quadratic, x * r2, y * r2);
   if (col_.centre >= 0) {
     Put(cols, col_.centre, 1, 0);
@@ -146,7 +145,7 @@ void MaxiPartiaLens::Partials(int32_t frame, const double in[2], LensPartials& r
   const double dr2_ds = zoom ? raw * -2 / (F * F * F) : 0.0;
   const double direct[2] = {dyp0 * y * drho_dF + x * h * dr2_ds,
                             dyp1 * y * drho_dF + yp * h * dr2_ds};
-  FovColumns(*this, lens_, frame, in, direct, col_.fov, res, cols);
+  FovColumns(lens_, frame, in, direct, col_.fov, res, cols);
   Put(cols, col_.quadratic, x * r2, yp * r2);
   Put(cols, col_.cubic, x * t, yp * t);
   Put(cols, col_.quartic, x * r2 * r2, yp * r2 * r2);

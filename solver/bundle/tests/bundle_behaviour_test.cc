@@ -225,3 +225,37 @@ TEST_F(BundleBehaviourTest, UserStopIsKept) {
 
 }  // namespace
 }  // namespace molt
+
+namespace molt {
+namespace {
+
+// A solve without a camera (a damaged scene) has nothing to optimise and ends quietly.
+TEST_F(BundleBehaviourTest, NoCameraNoLayout) {
+  Crank& c = Build();
+  c.lensCount = 0;
+  BundleAdjuster bundle(c);
+  EXPECT_EQ(bundle.Run(), 1);
+  EXPECT_EQ(c.itersDone, 0);
+}
+
+// A zooming lens solves every frame's field of view, except where a target with no weight holds
+// it; a weighted target pulls the frame's field of view onto it.
+TEST_F(BundleBehaviourTest, FieldOfViewHoldsAndTargets) {
+  SyntheticSpec spec;
+  SetObj(kCamera, OBJ_LENSMODE, kLensZooming);
+  Crank& c = BuildSynthetic(spec);
+  CrankLens& lens = *c.lenses[0];
+  lens.zoomSeedFocal.assign(lens.nframe, 0.0);
+  lens.zoomSeedWeight.assign(lens.nframe, 0.0);
+  for (int32_t f = 0; f < lens.nframe; ++f) lens.focal[f] = 1.01;
+  lens.zoomSeedFocal[4] = 1.3;  // held: no weight
+  lens.zoomSeedFocal[12] = 1.2 * spec.focal;
+  lens.zoomSeedWeight[12] = 1e4;
+  BundleAdjuster bundle(c);
+  EXPECT_EQ(bundle.Run(), 1);
+  EXPECT_EQ(lens.focal[4], 1.01);
+  EXPECT_NEAR(lens.focal[12], 1.2, 1e-3);
+}
+
+}  // namespace
+}  // namespace molt
