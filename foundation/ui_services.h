@@ -72,6 +72,8 @@ class UiServices {
   virtual void EndProgress() = 0;
   // The main window's status line.
   virtual void SetStatusText(const char* text) = 0;
+  // The status line's current text; empty where there is no status line.
+  virtual std::string StatusText() const { return {}; }
   // A system sound (message-box sound type, such as kMbIconWarning).
   virtual void Beep(uint32_t type) = 0;
   // The failed-check dialog with its question text.
@@ -115,6 +117,7 @@ class HeadlessUi : public UiServices {
   bool Progress(double fraction, const char* text) override;
   void EndProgress() override;
   void SetStatusText(const char* text) override;
+  std::string StatusText() const override { return status(); }
   void Beep(uint32_t type) override;
   AssertChoice AskAssert(const char* question) override;
 

@@ -53,32 +53,46 @@ bool BlipParamIsInt(int element) {
 
 }  // namespace
 
-int32_t DefaultObjectConfigSet() { return ConfigStore::GetInt(FourCC("glob"), FourCC("dcor")); }
+int32_t DefaultObjectConfigSet() { return TuningStore().GetInt(FourCC("glob"), FourCC("dcor")); }
 
 void ApplyTrackerConfigOverrides(SceneStore& scene, int object) {
   const int32_t set = GetStoreInt(scene, OBJECT, object, OBJ_COCO);
   const int32_t shot = GetStoreInt(scene, OBJECT, object, OBJ_SHOT);
   for (const Override& o : kOverrides) {
-    if (!ConfigStore::Has(set, o.code)) continue;
+    if (!TuningStore().Has(set, o.code)) continue;
     const int a0 = o.target == Target::kObjectLinkPar ? OBJECT : SHOT;
     const int a1 = o.target == Target::kObjectLinkPar ? object : shot;
     const int a2 = o.target == Target::kObjectLinkPar ? OBJ_LINKPAR : SHOT_BLIPAR;
     if (o.integer)
-      SetStoreInt(scene, ConfigStore::GetInt(set, o.code), a0, a1, a2, o.element);
+      SetStoreInt(scene, TuningStore().GetInt(set, o.code), a0, a1, a2, o.element);
     else
-      SetStoreDouble(scene, ConfigStore::GetDouble(set, o.code), a0, a1, a2, o.element);
+      SetStoreDouble(scene, TuningStore().GetDouble(set, o.code), a0, a1, a2, o.element);
   }
 }
 
 void InitBlipParams(SceneStore& scene, int shot, int groups) {
-  for (int element = 0; element <= 20; ++element) {
-    const int group = element < 10 ? kBlipSpotParams : kBlipEdgeParams;
-    if (!(groups & group)) continue;
-    if (BlipParamIsInt(element))
-      SetStoreInt(scene, 0, SHOT, shot, SHOT_BLIPAR, element);
+  // The spot group is written in this order (undo records follow it); elements 2 and 3, the
+  // thresholds, get no default.
+  struct Default {
+    int element;
+    double value;
+  };
+  static constexpr Default kSpot[] = {{0, 7},         {8, 0.001},       {4, 1.0 / 36},
+                                      {6, 1.0 / 360}, {1, 7},           {9, 0.002},
+                                      {5, 1.0 / 36},  {7, 1.0 / 360}};
+  static constexpr Default kEdge[] = {{10, 7},  {11, 800.0 / 32767}, {12, 0.2},   {13, 12},
+                                      {14, 18}, {15, 4},             {16, 3},     {17, 10},
+                                      {18, 33.75}, {19, 45.0},       {20, 8000.0 / 32767}};
+  auto write = [&](const Default& d) {
+    if (BlipParamIsInt(d.element))
+      SetStoreInt(scene, static_cast<int32_t>(d.value), SHOT, shot, SHOT_BLIPAR, d.element);
     else
-      SetStoreDouble(scene, 0.0, SHOT, shot, SHOT_BLIPAR, element);
-  }
+      SetStoreDouble(scene, d.value, SHOT, shot, SHOT_BLIPAR, d.element);
+  };
+  if (groups & kBlipSpotParams)
+    for (const Default& d : kSpot) write(d);
+  if (groups & kBlipEdgeParams)
+    for (const Default& d : kEdge) write(d);
 }
 
 }  // namespace molt

@@ -17,15 +17,14 @@ int32_t DefaultObjectConfigSet();
 // (SHOT_BLIPAR). Constants the set does not define leave their attribute unchanged.
 void ApplyTrackerConfigOverrides(SceneStore& scene, int object);
 
-// Groups of BlipAxs::InitBlipParams: the spot-finding parameters (SHOT_BLIPAR elements 0 to
+// Groups of InitBlipParams: the spot-finding parameters (SHOT_BLIPAR elements 0, 1 and 4 to
 // 9) and the edge and corner parameters (10 to 20).
 inline constexpr int kBlipSpotParams = 1;
 inline constexpr int kBlipEdgeParams = 2;
 inline constexpr int kBlipAllParams = 3;
 
-// Writes the blip-finding parameters of the chosen groups into the shot's SHOT_BLIPAR table,
-// each with the datum type detection reads it as. The values are neutral zeros until the
-// detection settings give their own defaults.
+// Writes the default blip-finding parameters of the chosen groups into the shot's SHOT_BLIPAR
+// table, each with the datum type detection reads it as (BlipAxs::SetDefaultBlipParams).
 void InitBlipParams(SceneStore& scene, int shot, int groups);
 
 }  // namespace molt

@@ -9,9 +9,13 @@
 #include <string>
 
 #include "foundation/error_log.h"
+#include "mediaio/bmp/bmp_format.h"
+#include "mediaio/cineon/cineon_format.h"
+#include "mediaio/dpx/dpx_format.h"
 #include "mediaio/exr/exr_format.h"
 #include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
+#include "mediaio/psd/psd_format.h"
 #include "mediaio/sgi/sgi_format.h"
 #include "mediaio/tga/targa_format.h"
 #include "mediaio/tiff/tiff_format.h"
@@ -26,9 +30,9 @@ struct StillEntry {
 
 // Every type a still can have; ".ari" needs the reader server, which is not here.
 const StillEntry kStillReaders[] = {
-    {".tga", &ReadTargaImage}, {".rgb", &ReadSGIImage}, {".sgi", &ReadSGIImage}, {".cin", nullptr},
-    {".dpx", nullptr}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", nullptr},
-    {".psd", nullptr}, {".exr", &ReadEXRImage}, {".jpg", &ReadJPEGImage}, {".jpeg", &ReadJPEGImage},
+    {".tga", &ReadTargaImage}, {".rgb", &ReadSGIImage}, {".sgi", &ReadSGIImage}, {".cin", &ReadCineonImage},
+    {".dpx", &ReadDPXImage}, {".ari", nullptr}, {".dng", nullptr}, {".bmp", &ReadBMPImage},
+    {".psd", &ReadPSDImage}, {".exr", &ReadEXRImage}, {".jpg", &ReadJPEGImage}, {".jpeg", &ReadJPEGImage},
     {".png", &ReadPNGImage}, {".tif", &ReadTIFFImage}, {".tiff", &ReadTIFFImage},
 };
 

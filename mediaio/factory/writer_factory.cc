@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "mediaio/bmp/bmp_format.h"
+#include "mediaio/cineon/cineon_format.h"
+#include "mediaio/dpx/dpx_format.h"
 #include "mediaio/exr/exr_format.h"
 #include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/png/png_format.h"
@@ -29,11 +32,11 @@ struct WriterEntry {
 // framework's) need writers of other subsystems and libraries that are not here; they give
 // none, as a missing library does.
 const WriterEntry kWriters[] = {
-    {"bmp", nullptr}, {"sgi", &Make<SGIMovieOutput>}, {"tga", &Make<TargaMovieOutput>}, {"jpg", &Make<JPEGMovieOutput>},
+    {"bmp", &Make<BMPMovieOutput>}, {"sgi", &Make<SGIMovieOutput>}, {"tga", &Make<TargaMovieOutput>}, {"jpg", &Make<JPEGMovieOutput>},
     {"png", &Make<PNGMovieOutput>}, {"tif", &Make<TIFFMovieOutput>}, {"mov", nullptr}, {"avi", nullptr},
     {"asf", nullptr}, {"3gp", nullptr}, {"mp3", nullptr}, {"mp4", nullptr},
-    {"m4v", nullptr}, {"wmv", nullptr}, {"exr", &Make<EXRMovieOutput>}, {"cin", nullptr},
-    {"dpx", nullptr},
+    {"m4v", nullptr}, {"wmv", nullptr}, {"exr", &Make<EXRMovieOutput>}, {"cin", &Make<CineonMovieOutput>},
+    {"dpx", &Make<DPXMovieOutput>},
 };
 
 }  // namespace

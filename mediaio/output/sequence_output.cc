@@ -50,14 +50,28 @@ int32_t ImageSequenceOutput::Open(const OutputSpec& spec) {
 int32_t ImageSequenceOutput::WriteRGBA32(const uint8_t* pixels) {
   if (pixels == nullptr || width <= 0 || height <= 0 || path[0] == 0) return 0;
   char name[kNameBufferSize];
+  if (!RawFrameName(name)) return 0;
+  BufferHold image = RawFrameImage(pixels, alphaFlag != 0);
+  if (!image) return 0;
+  const bool ok = WriteImage(name, *image);
+  IncrementFileNumberInPlace(path, sizeof path);
+  return ok ? 1 : 0;
+}
+
+bool ImageSequenceOutput::RawFrameName(char* name) const {
   if (KeepsNameExtension()) {
-    std::memcpy(name, path, sizeof name);
-  } else if (!NameWithExtension(path, Extension(), name, sizeof name)) {
-    return 0;
+    std::memcpy(name, path, kNameBufferSize);
+    return true;
   }
+  // The extension is the writer's; Extension() is not const for the libraries' sake.
+  return NameWithExtension(path, const_cast<ImageSequenceOutput*>(this)->Extension(), name,
+                           kNameBufferSize);
+}
+
+BufferHold ImageSequenceOutput::RawFrameImage(const uint8_t* pixels, bool alpha) const {
   BufferHold image(NewGeneric24OrEmpty(width, height, nullptr));
-  if (image->GetPixelAccess(nullptr, nullptr, nullptr) == 0) return 0;
-  if (alphaFlag) image->SetAlphaMode(1);
+  if (image->GetPixelAccess(nullptr, nullptr, nullptr) == 0) return BufferHold();
+  if (alpha) image->SetAlphaMode(1);
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   for (int32_t y = 0; y < height; ++y) {
     // Memory holds the bottom row first.
@@ -68,11 +82,9 @@ int32_t ImageSequenceOutput::WriteRGBA32(const uint8_t* pixels) {
       row[3 * x + 2] = src[4 * x + 0];
     }
     image->SetRowRGB24(0, y, width, row.data());
-    if (alphaFlag) image->SetAlphaRowFromRGBA(0, y, width, src + 3);
+    if (alpha) image->SetAlphaRowFromRGBA(0, y, width, src + 3);
   }
-  const bool ok = WriteImage(name, *image);
-  IncrementFileNumberInPlace(path, sizeof path);
-  return ok ? 1 : 0;
+  return image;
 }
 
 int32_t ImageSequenceOutput::WriteFrame(const char* file_name, const ImgBuffer* image) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "imaging/sequences/file_numbers.h"
+#include "mediaio/common/read_support.h"
 #include "mediaio/output/movie_output.h"
 
 namespace molt {
@@ -44,6 +45,12 @@ class ImageSequenceOutput : public BaseMovieOutput {
   virtual void ParseSettings(const char* text);
 
  protected:
+  // The file the next raw frame goes to: the stored name, with the writer's extension unless
+  // it keeps the name's own. False when it does not fit the name buffer.
+  bool RawFrameName(char* name) const;
+  // A raw frame (bottom row first) as an 8-bit buffer, with an alpha plane of its fourth
+  // bytes when `alpha`; null when the memory cannot be had.
+  BufferHold RawFrameImage(const uint8_t* pixels, bool alpha) const;
   // Whether WriteRGBA32 keeps the stored name's extension instead of putting its own.
   virtual bool KeepsNameExtension() const { return false; }
 

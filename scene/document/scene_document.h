@@ -64,6 +64,9 @@ class DocumentShell {
   virtual void CreateWindowObjects(SceneDocument& doc) {}
   virtual void LoadButtonImages(SceneDocument& doc) {}
   virtual void DestroyWindowObjects(SceneDocument& doc) {}
+  // Applies the scene's stored view state to the windows: after a load or a new scene
+  // (flags 0), or again from the preferences (1).
+  virtual void ApplySceneState(SceneDocument& doc, int flags) {}
 };
 
 // The shell of documents made from now on (start-up installs it before making the document);
@@ -171,7 +174,15 @@ class SceneDocument : public SceneStore {
   // Empty while the scene has no name.
   const StringBuf& scene_path() const { return scene_path_; }
   void set_scene_path(const char* path) { scene_path_.AssignText(path ? path : ""); }
+  // Finishes opening a scene: after a file was loaded (created 0) its path goes to the top of
+  // the recent scenes; a new scene (created non-zero) has no file yet, whatever the path. Then
+  // the scene's view state is applied to the windows. Returns 1.
+  int32_t AfterOpen(const char* path, int created);
   int64_t load_stamp() const { return load_stamp_; }
+  // Set while batch processing runs through scenes: files the program would write are then not
+  // looked for or asked about when a scene loads.
+  bool batch_running() const { return batch_running_; }
+  void set_batch_running(bool running) { batch_running_ = running; }
   void set_load_stamp(int64_t stamp) { load_stamp_ = stamp; }
   Stopwatch& stopwatch(int i) { return stopwatches_[i]; }
 
@@ -245,6 +256,7 @@ class SceneDocument : public SceneStore {
   RoomManager rooms_;
   StringBuf scene_path_;
   int64_t load_stamp_ = 0;
+  bool batch_running_ = false;
   double frame_scale_ = 1.0;
   double frame_offset_ = 0;
   FrameRange ranges_[5];

@@ -25,6 +25,7 @@
 #include "scene/win32/sound_player.h"
 #include "shell/command_line.h"
 #include "shell/win32/main_window.h"
+#include "tracking/config/config_store.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
   SetPrimaryScreenWidth(GetSystemMetrics(SM_CXSCREEN));
   LoadPreferencesAtStartup(UserFolder().Text());
   InstallCompletionSoundPlayer();
+  LoadTuningConstants();  // after the preferences, before any worker reads the constants
   StartThreadPool(ThreadPoolWorkersFromPrefs());
 
   HWND main_window = CreateMainWindow(instance);

@@ -82,17 +82,17 @@ TEST_F(TrkAxsTest, ColoursSeedsAndSolvedPositions) {
 }
 
 TEST(ConfigStoreTest, IntegersRoundHalvesToEven) {
-  ConfigStore::Set(1, FourCC("abcd"), 2.5);
-  ConfigStore::Set(1, FourCC("efgh"), 3.5);
-  ConfigStore::Set(1, FourCC("ijkl"), -0.5);
-  EXPECT_EQ(ConfigStore::GetInt(1, FourCC("abcd")), 2);
-  EXPECT_EQ(ConfigStore::GetInt(1, FourCC("efgh")), 4);
-  EXPECT_EQ(ConfigStore::GetInt(1, FourCC("ijkl")), 0);
-  EXPECT_EQ(ConfigStore::GetInt(1, FourCC("none")), 0);
-  EXPECT_FALSE(ConfigStore::Has(2, FourCC("abcd")));
+  TuningStore().SetDouble(1, FourCC("abcd"), 2.5);
+  TuningStore().SetDouble(1, FourCC("efgh"), 3.5);
+  TuningStore().SetDouble(1, FourCC("ijkl"), -0.5);
+  EXPECT_EQ(TuningStore().GetInt(1, FourCC("abcd")), 2);
+  EXPECT_EQ(TuningStore().GetInt(1, FourCC("efgh")), 4);
+  EXPECT_EQ(TuningStore().GetInt(1, FourCC("ijkl")), 0);
+  EXPECT_EQ(TuningStore().GetInt(1, FourCC("none")), 0);
+  EXPECT_FALSE(TuningStore().Has(2, FourCC("abcd")));
   EXPECT_EQ(FourCC("abcd"), 0x61626364);
-  ConfigStore::Clear();
-  EXPECT_FALSE(ConfigStore::Has(1, FourCC("abcd")));
+  TuningStore().Clear();
+  EXPECT_FALSE(TuningStore().Has(1, FourCC("abcd")));
 }
 
 }  // namespace

@@ -63,12 +63,12 @@ TEST_F(ObjRecordsTest, NewObjectsTakeNamesWorldSizesAndTheActiveCamera) {
 }
 
 TEST_F(ObjRecordsTest, ANewCameraGetsItsOwnShotAndTheTuningOverridesOfItsSet) {
-  ConfigStore::Set(FourCC("glob"), FourCC("dcor"), 5);
-  ConfigStore::Set(5, FourCC("bbsz"), 7);
-  ConfigStore::Set(5, FourCC("mtkl"), 33);
+  TuningStore().SetDouble(FourCC("glob"), FourCC("dcor"), 5);
+  TuningStore().SetDouble(5, FourCC("bbsz"), 9);
+  TuningStore().SetDouble(5, FourCC("mtkl"), 33);
   int32_t camera = -1;
   Operation("New Camera", [&] { camera = objects().NewCamera(); });
-  ConfigStore::Clear();
+  TuningStore().Clear();
   ASSERT_EQ(camera, 1);
   EXPECT_EQ(Name(camera), "Camera02");
   EXPECT_EQ(objects().ShotOf(camera), 1);
@@ -76,8 +76,8 @@ TEST_F(ObjRecordsTest, ANewCameraGetsItsOwnShotAndTheTuningOverridesOfItsSet) {
   EXPECT_EQ(GetStoreInt(*doc_, OBJECT, camera, OBJ_COCO), 5);
   EXPECT_EQ(GetStoreInt(*doc_, OBJECT, camera, OBJ_LINKPAR, 0), 33);
   // The blip override went to the new camera's shot, not to the active one.
-  EXPECT_EQ(GetStoreInt(*doc_, SHOT, 1, SHOT_BLIPAR, 0), 7);
-  EXPECT_EQ(GetStoreInt(*doc_, SHOT, 0, SHOT_BLIPAR, 0), 0);
+  EXPECT_EQ(GetStoreInt(*doc_, SHOT, 1, SHOT_BLIPAR, 0), 9);
+  EXPECT_EQ(GetStoreInt(*doc_, SHOT, 0, SHOT_BLIPAR, 0), 7);  // the default
   EXPECT_EQ(GetStoreInt(*doc_, SPLINE, 1, SPLINE_OBJ), camera);
   EXPECT_EQ(GetStoreInt(*doc_, SPLINE, 1, SPLINE_SHOT), 1);
 }
