@@ -144,6 +144,16 @@ void CountHistograms(const ImgBuffer& image, double lo, double hi, int32_t n, Ku
   ParallelFor(task, 0, image.Hei(), std::max(1, image.Hei() / (2 * workers)));
 }
 
+void FinishHistograms(KurveHistogram hist[4], int32_t mode, int32_t k, bool clip) {
+  int32_t smooth = 0, d = 0;
+  if (mode == 2) smooth = d = k;
+  else if (k >= 5) smooth = d = 3;
+  for (int c = 0; c < 4; ++c) {
+    if (smooth != 0) hist[c].Smooth(smooth);
+    if (clip) hist[c].ClipSpike(d);
+  }
+}
+
 bool WriteKurvesCube(SceneStore& store, int32_t shot, int32_t frame, int32_t size, const char* path) {
   if (size < 2 || size > 256) return false;
   const KurveSplines k = KurveSplines::OfShot(store, shot, frame);

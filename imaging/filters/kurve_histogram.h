@@ -34,6 +34,11 @@ struct KurveHistogram {
 // other into n bins over lo..hi (minSeen and maxSeen follow the float values).
 void CountHistograms(const ImgBuffer& image, double lo, double hi, int32_t n, KurveHistogram hist[4]);
 
+// The editor's finishing of the Y, R, G, B histograms: in output mode (2) smoothing by the
+// filtering width k (0, 3, 5 or 9) and a spike window of k; in input mode smoothing by 3 for
+// widths of 5 and more, with a window of 3 (else none and 0); then spike clipping when asked.
+void FinishHistograms(KurveHistogram hist[4], int32_t mode, int32_t k, bool clip);
+
 // Writes the shot's curves at the frame as a ".cube" file: a 1-D part of 16 x size entries
 // when R, G or B is enabled, a 3-D part of size^3 entries when Y or S is. False when the size is
 // below 2 or above 256 or the file cannot be written.

@@ -106,5 +106,27 @@ TEST(KurvesTest, ConstantImageHistogramSurvivesClipping) {
   EXPECT_GT(spiky.bins[1], 10);
 }
 
+TEST(KurvesTest, FinishingFollowsTheModeAndFilterWidth) {
+  auto fill = [](KurveHistogram h[4]) {
+    for (int c = 0; c < 4; ++c) {
+      h[c].Reset(0, 1, 64);
+      for (int32_t& b : h[c].bins) b = 10;
+      h[c].bins[30] = 1000;
+      h[c].maxCount = 1000;
+    }
+  };
+  KurveHistogram input[4], output[4];
+  fill(input);
+  FinishHistograms(input, 0, 3, false);  // input mode, narrow: untouched
+  EXPECT_EQ(input[1].bins[30], 1000);
+  fill(input);
+  FinishHistograms(input, 0, 5, true);  // smoothed by 3, then the spike cut
+  EXPECT_LT(input[1].bins[30], 1000);
+  EXPECT_EQ(input[1].maxCount, input[1].bins[30]);
+  fill(output);
+  FinishHistograms(output, 2, 9, false);
+  EXPECT_GT(output[2].bins[26], 10);  // spread four bins away by the width-9 window
+}
+
 }  // namespace
 }  // namespace molt

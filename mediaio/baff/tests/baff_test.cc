@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "foundation/file_utils.h"
@@ -141,6 +143,35 @@ TEST_F(BaffReaderTest, ReopeningAttachesAndAChangedSourceIsReadAgainOnce) {
   ASSERT_NE(reader, source);
   reader->ReadFrame(1, {0, 0, 0})->Release();
   EXPECT_EQ(source->Reads(1), 1);
+  delete reader;
+}
+
+TEST_F(BaffReaderTest, ManyThreadsReadOneSourceThatIsNotThreadSafeOneAtATime) {
+  CountingReaderSpec spec;
+  spec.frames = 12;
+  spec.thread_safe = false;
+  spec.cost = std::chrono::microseconds(200);
+  auto* source = new CountingReader(spec);
+  Reader* reader = WrapInDiskCache(source, StringBuf(footage_.c_str()), settings_);
+  ASSERT_NE(reader, source);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round)
+        for (int f = 0; f < 12; ++f) {
+          const int frame = (f + t) % 12;
+          ImgBuffer* image = reader->ReadFrame(frame, {0, -1, 0});
+          uint16_t px[4];
+          image->GetRowRGBA64(0, 3, 1, px);
+          if (px[0] != CountingReader::Value(frame)) wrong.fetch_add(1);
+          image->Release();
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(source->MostAtOnce(), 1);
+  for (int f = 0; f < 12; ++f) EXPECT_LE(source->Reads(f), 7) << f;  // a miss a thread, the probe
   delete reader;
 }
 

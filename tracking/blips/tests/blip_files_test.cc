@@ -11,9 +11,9 @@
 #include "foundation/thread_pool.h"
 #include "imaging/readers/reader.h"
 #include "imaging/readers/reader_cache.h"
+#include "mediaio/bmp/bmp_format.h"
 #include "tracking/blips/blip_axs.h"
 #include "tracking/blips/blip_range.h"
-#include "tracking/stills/bmp_reader.h"
 #include "tracking/tests/tracker_fixture.h"
 
 namespace molt {
@@ -73,7 +73,7 @@ class BitmapSequence : public Reader {
   int32_t TypeCode() const override { return kIflReaderType; }
   bool IsThreadSafe() const override { return true; }
   ImgBuffer* ReadFrame(int32_t index, const FrameReadParams& params) override {
-    return ReadBMPFile(FramePath(Folder(), index).c_str(), params);
+    return ReadBMPImage(FramePath(Folder(), index).c_str(), params);
   }
 };
 
