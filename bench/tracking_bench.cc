@@ -35,7 +35,7 @@
 #include "scene/store_values.h"
 #include "shell/vu_cache.h"
 #include "tracking/track/run_trackers.h"
-#include "tracking/track/tests/synthetic_shot.h"
+#include "tracking/track/tests/textured_shot.h"
 #include "tracking/track/tracking_step.h"
 #include "tracking/tracker_attrs.h"
 
@@ -46,9 +46,9 @@ constexpr int kFrames = 9;  // frame 0 and 8 tracked frames
 constexpr int kTrackers = 500;
 constexpr double kHalf = 10, kSearch = 6;
 
-const SyntheticSpec& Spec() {
-  static const SyntheticSpec spec = [] {
-    SyntheticSpec s;
+const TexturedSpec& Spec() {
+  static const TexturedSpec spec = [] {
+    TexturedSpec s;
     s.width = 1920;
     s.height = 1080;
     s.seed = 7;
@@ -101,12 +101,12 @@ class Scene {
     ProgramLayouts().clear();
     SetFrameCacheBudget(int64_t{4} << 30);
     InstallTrackingStep();
-    SetReaderFactory(&OpenSyntheticReader);
+    SetReaderFactory(&OpenTexturedReader);
     doc_ = std::make_unique<SceneDocument>(1);
     doc_->NewScene();
     const std::string path = folder_ + "/bench.syn";
     std::ofstream(path) << "synthetic";
-    RegisterSyntheticShot(path, Spec());
+    RegisterTexturedShot(path, Spec());
     doc_->SuppressUndo();
     SetStoreText(*doc_, path.c_str(), SHOT, 0, SHOT_NAME);
     SetStoreInt(*doc_, 0, SHOT, 0, SHOT_START);
@@ -201,7 +201,7 @@ const std::vector<cv::Mat>& GreyFrames() {
     std::vector<cv::Mat> out;
     std::vector<uint16_t> row(4 * 1920);
     for (int f = 0; f < kFrames; ++f) {
-      ImgBuffer* image = RenderSyntheticFrame(Spec(), f);
+      ImgBuffer* image = RenderTexturedFrame(Spec(), f);
       cv::Mat grey(1080, 1920, CV_8UC1);
       for (int y = 0; y < 1080; ++y) {
         image->GetRowRGBA64(0, y, 1920, row.data());

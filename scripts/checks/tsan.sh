@@ -25,3 +25,9 @@ TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS
 filter='RuntimeStressTest.*:ShotRuntimeFramesTest.*:PlaybackPrefetchTest.*'
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   "$build/imaging/imaging_shots_tests" --gtest_filter="$filter" --gtest_brief=1
+
+# Tracking runs on the pool: many trackers, nested lighting-invariant scans, one document.
+cmake --build "$build" --target tracking_track_tests -j "$(nproc)"
+filter='RunTrackersTest.OneWorkerAndManyGiveTheSameRecords:WindowSearchTest.ScoresDoNotDependOnTheWorkers'
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  "$build/tracking/tracking_track_tests" --gtest_filter="$filter" --gtest_brief=1

@@ -15,14 +15,14 @@ namespace {
 class FileSequenceTest : public TrackingTest {};
 
 TEST_F(FileSequenceTest, ATrackerFollowsItsFeatureThroughAPngSequence) {
-  const SyntheticSpec motion = Drifting(10, 0.41, -0.27);
+  const TexturedSpec motion = Drifting(10, 0.41, -0.27);
   std::string first;
   for (int32_t f = 0; f < 10; ++f) {
     char name[64];
     std::snprintf(name, sizeof name, "/plate.%04d.png", f + 1);
     const std::string path = folder_ + name;
     if (f == 0) first = path;
-    ImgBuffer* image = RenderSyntheticFrame(motion, f);
+    ImgBuffer* image = RenderTexturedFrame(motion, f);
     ASSERT_TRUE(WritePNGImage(path.c_str(), *image, false));
     image->Release();
   }

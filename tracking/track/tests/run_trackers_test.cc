@@ -35,7 +35,7 @@ class RunTrackersTest : public TrackingTest {
         for (int f = 1; f <= last; ++f) trk().SetHistAt(t, f, 0, Point{}, 0, 1);
     });
   }
-  double Worst(const SyntheticSpec& spec, int32_t invariant) {
+  double Worst(const TexturedSpec& spec, int32_t invariant) {
     UseFootage(spec, 8, 3, invariant);
     const std::vector<int32_t> ts = Grid(12, 10, 6);
     const int last = static_cast<int>(spec.frames.size()) - 1;
@@ -69,7 +69,7 @@ TEST_F(RunTrackersTest, OneWorkerAndManyGiveTheSameRecords) {
   for (const WorkerCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.trackers << " invariant " << c.light_invariant
                                       << " prediction " << c.prediction);
-    SyntheticSpec spec = Drifting(8, 0.6, -0.35);
+    TexturedSpec spec = Drifting(8, 0.6, -0.35);
     for (int f = 0; f < 8; ++f) spec.frames[f].angle = 0.002 * f;
     UseFootage(spec, 4, 1, c.light_invariant);
     Quiet([&] { SetStoreInt(*doc_, c.prediction, SHOT, 0, SHOT_HANDHELD); });
@@ -137,7 +137,7 @@ TEST_F(RunTrackersTest, WhoTakesPart) {
 
 TEST_F(RunTrackersTest, LightingChangesAreFollowedWhenGainAndOffsetAreFitted) {
   // Brightness and contrast ramp over the shot while it drifts.
-  SyntheticSpec spec;
+  TexturedSpec spec;
   for (int f = 0; f < 16; ++f)
     spec.frames.push_back(FrameMotion{0.31 * f, 0.17 * f, 0, 1 - 0.03 * f, 0.012 * f});
   EXPECT_LT(Worst(spec, 1), 0.05);
@@ -148,7 +148,7 @@ TEST_F(RunTrackersTest, LightingChangesAreFollowedWhenGainAndOffsetAreFitted) {
 TEST_F(RunTrackersTest, SlowRotationsAreFollowed) {
   // The pattern stays the key's, so a turn of the image costs accuracy as it grows: here
   // 0.43 degrees over the shot.
-  SyntheticSpec spec;
+  TexturedSpec spec;
   for (int f = 0; f < 16; ++f) spec.frames.push_back(FrameMotion{0.23 * f, -0.19 * f, 0.0005 * f, 1, 0});
   EXPECT_LT(Worst(spec, 0), 0.05);
   EXPECT_LT(Worst(spec, 1), 0.05);

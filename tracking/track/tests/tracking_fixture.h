@@ -16,7 +16,7 @@
 #include "scene/store_text.h"
 #include "tracking/tests/tracker_fixture.h"
 #include "tracking/track/run_trackers.h"
-#include "tracking/track/tests/synthetic_shot.h"
+#include "tracking/track/tests/textured_shot.h"
 #include "tracking/track/tracking_step.h"
 
 namespace molt {
@@ -38,7 +38,7 @@ class TrackingTest : public TrackerTest {
  protected:
   TrackingTest() {
     InstallTrackingStep();
-    previous_factory_ = SetReaderFactory(&OpenSyntheticReader);
+    previous_factory_ = SetReaderFactory(&OpenTexturedReader);
   }
   ~TrackingTest() override {
     doc_->shot_runtimes().Clear();
@@ -47,12 +47,12 @@ class TrackingTest : public TrackerTest {
   }
 
   // Shot 0 shows the spec's footage, magnified `hirez` times with `filter` for tracking.
-  void UseFootage(const SyntheticSpec& spec, int32_t hirez = 1, int32_t filter = 0,
+  void UseFootage(const TexturedSpec& spec, int32_t hirez = 1, int32_t filter = 0,
                   int32_t light_invariant = 0) {
     spec_ = spec;
     const std::string path = folder_ + "/shot" + std::to_string(++shots_made_) + ".syn";
     std::ofstream(path) << "synthetic";
-    RegisterSyntheticShot(path, spec);
+    RegisterTexturedShot(path, spec);
     Quiet([&] {
       SetStoreText(*doc_, path.c_str(), SHOT, 0, SHOT_NAME);
       SetStoreInt(*doc_, 0, SHOT, 0, SHOT_START);
@@ -100,16 +100,16 @@ class TrackingTest : public TrackerTest {
   }
 
   // A spec of `frames` frames each moved by (vx, vy) pixels from the last.
-  static SyntheticSpec Drifting(int32_t frames, double vx, double vy, int32_t w = 320,
+  static TexturedSpec Drifting(int32_t frames, double vx, double vy, int32_t w = 320,
                                 int32_t h = 240) {
-    SyntheticSpec spec;
+    TexturedSpec spec;
     spec.width = w;
     spec.height = h;
     for (int32_t f = 0; f < frames; ++f) spec.frames.push_back(FrameMotion{vx * f, vy * f, 0, 1, 0});
     return spec;
   }
 
-  SyntheticSpec spec_;
+  TexturedSpec spec_;
   ScopedCacheBudget budget_{int64_t{1} << 30};
 
  private:

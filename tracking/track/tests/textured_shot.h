@@ -4,7 +4,7 @@
 // pixel centre. A point p0 of frame 0 is at TruthAt(f, p0) in frame f.
 //
 // The footage is read through the reader factory: a name ending in ".syn" that was registered
-// with RegisterSyntheticShot gives a reader of that motion.
+// with RegisterTexturedShot gives a reader of that motion.
 #pragma once
 
 #include <atomic>
@@ -32,7 +32,7 @@ struct FrameMotion {
   double gain = 1, offset = 0;
 };
 
-struct SyntheticSpec {
+struct TexturedSpec {
   int32_t width = 320, height = 240;
   uint32_t seed = 1;
   std::vector<FrameMotion> frames;
@@ -55,7 +55,7 @@ struct SyntheticSpec {
 };
 
 // Renders frame f of a spec as 16-bit RGB: grey texture, red and blue slightly different.
-inline ImgBuffer* RenderSyntheticFrame(const SyntheticSpec& spec, int32_t f) {
+inline ImgBuffer* RenderTexturedFrame(const TexturedSpec& spec, int32_t f) {
   constexpr int kWaves = 16;
   constexpr double kTwoPi = 6.283185307179586;
   std::mt19937 rng(spec.seed);
@@ -104,9 +104,9 @@ inline ImgBuffer* RenderSyntheticFrame(const SyntheticSpec& spec, int32_t f) {
   return image;
 }
 
-class SyntheticReader : public Reader {
+class TexturedReader : public Reader {
  public:
-  explicit SyntheticReader(SyntheticSpec spec) : spec_(std::move(spec)) {}
+  explicit TexturedReader(TexturedSpec spec) : spec_(std::move(spec)) {}
   bool Open(StringBuf&) override { return true; }
   int32_t Width() const override { return spec_.width; }
   int32_t Height() const override { return spec_.height; }
@@ -117,7 +117,7 @@ class SyntheticReader : public Reader {
   bool IsThreadSafe() const override { return true; }
   ImgBuffer* ReadFrame(int32_t index, const FrameReadParams&) override {
     Reads().fetch_add(1);
-    return RenderSyntheticFrame(spec_, index);
+    return RenderTexturedFrame(spec_, index);
   }
   // Frames read by every synthetic reader so far.
   static std::atomic<int64_t>& Reads() {
@@ -126,28 +126,28 @@ class SyntheticReader : public Reader {
   }
 
  private:
-  SyntheticSpec spec_;
+  TexturedSpec spec_;
 };
 
-inline std::map<std::string, SyntheticSpec>& SyntheticRegistry() {
-  static std::map<std::string, SyntheticSpec> registry;
+inline std::map<std::string, TexturedSpec>& TexturedRegistry() {
+  static std::map<std::string, TexturedSpec> registry;
   return registry;
 }
-inline std::mutex& SyntheticRegistryLock() {
+inline std::mutex& TexturedRegistryLock() {
   static std::mutex lock;
   return lock;
 }
 
-inline Reader* OpenSyntheticReader(StringBuf& name) {
-  std::lock_guard<std::mutex> lock(SyntheticRegistryLock());
-  auto it = SyntheticRegistry().find(name.Text());
-  if (it == SyntheticRegistry().end()) return OpenPlaceholderReader(name);
-  return new SyntheticReader(it->second);
+inline Reader* OpenTexturedReader(StringBuf& name) {
+  std::lock_guard<std::mutex> lock(TexturedRegistryLock());
+  auto it = TexturedRegistry().find(name.Text());
+  if (it == TexturedRegistry().end()) return OpenPlaceholderReader(name);
+  return new TexturedReader(it->second);
 }
 
-inline void RegisterSyntheticShot(const std::string& path, const SyntheticSpec& spec) {
-  std::lock_guard<std::mutex> lock(SyntheticRegistryLock());
-  SyntheticRegistry()[path] = spec;
+inline void RegisterTexturedShot(const std::string& path, const TexturedSpec& spec) {
+  std::lock_guard<std::mutex> lock(TexturedRegistryLock());
+  TexturedRegistry()[path] = spec;
 }
 
 }  // namespace molt
