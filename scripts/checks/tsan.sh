@@ -25,3 +25,8 @@ TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS
 filter='RuntimeStressTest.*:ShotRuntimeFramesTest.*:PlaybackPrefetchTest.*'
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   "$build/imaging/imaging_shots_tests" --gtest_filter="$filter" --gtest_brief=1
+# Automatic tracking: range blipping, linking and peeling on eight workers against one.
+cmake --build "$build" --target tracking_auto_tests -j "$(nproc)"
+filter='*Serial*:*Parallel*:AutoTrackingTest.*:StereoAutoTrackingTest.*:*Cancel*:PeelRulesTest.*'
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  "$build/tracking/tracking_auto_tests" --gtest_filter="$filter" --gtest_brief=1
