@@ -71,7 +71,8 @@ bool BlipAxs::HasFrameList(int shot, int frame) const {
 }
 
 void BlipAxs::EnsureFrameList(int shot, int frame) {
-  if (HasFrameList(shot, frame)) return;
+  // A negative frame would name the shot's whole row.
+  if (frame < 0 || HasFrameList(shot, frame)) return;
   SceneStore& s = *doc_;
   if (s.GetSafeType(kBlipNodeKind, shot) != DT_NOD) s.NewNodeTab(kBlipNodeKind, shot);
   const Blip def = DefaultBlip();
@@ -90,6 +91,10 @@ void BlipAxs::ResetBlips(int shot, int frame) {
 
 void BlipAxs::PutFrameList(int shot, int frame, ListHdr* list) {
   SceneStore& s = *doc_;
+  if (frame < 0) {
+    delete list;
+    return;
+  }
   if (s.GetSafeType(kBlipNodeKind, shot) != DT_NOD) s.NewNodeTab(kBlipNodeKind, shot);
   s.PutNode(list, kBlipNodeKind, shot, frame);
 }
@@ -120,6 +125,7 @@ Blip* BlipAxs::MutableFrameBlips(int shot, int frame) {
 }
 
 void BlipAxs::SetBlip(int shot, int frame, int index, const Blip& blip) {
+  if (frame < 0 || index < 0) return;
   EnsureFrameList(shot, frame);
   doc_->Set(kBlipDatumType, &blip, kBlipLen, kBlipNodeKind, shot, frame, index);
 }

@@ -2,6 +2,7 @@
 #include "tracking/blips/blip_detect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "foundation/check.h"
@@ -21,6 +22,10 @@ constexpr int32_t kBins = kBlipHistBins;
 constexpr int32_t kLowestBin = 4;     // the threshold never goes below 256
 constexpr int32_t kGridPoints = 2048; // points prepared in the second pass's grid
 constexpr int32_t kFreePlaces = 3000; // room the candidate buffer keeps beyond the old blips
+
+std::atomic<BlipScreenHook> g_screen_hook{nullptr};
+std::atomic<CornerBlipHook> g_corner_hook{nullptr};
+constexpr int32_t kCornerSizeElement = 10;  // SHOT_BLIPAR element: corner detector size
 
 int32_t Bin(int32_t amplitude) { return std::min(amplitude / 64, kBins - 1); }
 
@@ -99,6 +104,9 @@ BlipScratch::BlipScratch(int32_t width, int32_t height)
   grey->pixels.assign(static_cast<size_t>(grey->stride) * height + 8, 0);
 }
 
+void SetBlipScreenHook(BlipScreenHook hook) { g_screen_hook.store(hook); }
+void SetCornerBlipHook(CornerBlipHook hook) { g_corner_hook.store(hook); }
+
 void FindSpotCandidates(const Grey16Image& grey, const BlipPass& pass, FilterCache* cache,
                         RingKernel* ring, std::vector<Blip>* out, int32_t hist[kBlipHistBins]) {
   const int32_t f = std::max(pass.size | 1, 3);
@@ -145,6 +153,9 @@ void ScanBlipCandidates(BlipAxs& blips, int shot, int frame, const Grey16Image& 
 
   int32_t hist[kBins] = {};
   FindSpotCandidates(grey, pass, cache, ring, &cand, hist);
+  if (SafeStoreInt(blips.doc(), 0, SHOT, shot, SHOT_SCNENA) != 0)
+    if (BlipScreenHook screen = g_screen_hook.load())
+      screen(blips.doc(), shot, frame, &cand, old_count, hist);
   const int32_t threshold = DensityThreshold(hist, grey.width, grey.height, pass.density);
 
   std::vector<uint8_t> zap(old_count, 0);
@@ -221,6 +232,13 @@ void FindFrameBlips(BlipAxs& blips, int shot, int frame, BlipScratch* scratch) {
     ScanBlipCandidates(blips, shot, frame, grey, sml, nullptr, 0, scratch->small.get(), scratch);
   } else if (dl > 0) {
     ScanBlipCandidates(blips, shot, frame, grey, big, nullptr, 0, scratch->large.get(), scratch);
+  }
+  if (SafeStoreInt(doc, 0, SHOT, shot, kShotDoCornersAttr) != 0) {
+    if (CornerBlipHook corners = g_corner_hook.load()) {
+      const int32_t f = SafeStoreInt(doc, 0, SHOT, shot, SHOT_BLIPAR, kCornerSizeElement) | 1;
+      const int32_t fv = static_cast<int32_t>(std::nearbyint(f / aspect)) | 1;
+      corners(blips, shot, frame, grey, f, fv, pass.depth_flag);
+    }
   }
 }
 

@@ -27,6 +27,7 @@
 namespace molt {
 
 class BlipAxs;
+class SceneDocument;
 
 // Per-thread state kept from frame to frame: the grey image, the filter caches of the large
 // and the small size, the grid storage, the candidate buffer and the ring kernels.
@@ -63,6 +64,22 @@ void FindSpotCandidates(const Grey16Image& grey, const BlipPass& pass, FilterCac
 // it never does.
 int32_t DensityThreshold(const int32_t hist[kBlipHistBins], int32_t width, int32_t height,
                          double density);
+
+// The green-screen screening of new candidates, which the panels install: removes, from
+// `first_new` on, the candidates that lie on the shot's keyed screen, keeps the order of the
+// others, and takes each removed one out of the histogram. Runs when SHOT_SCNENA is set; until
+// it is installed nothing is removed.
+using BlipScreenHook = void (*)(SceneDocument& doc, int shot, int frame,
+                                std::vector<Blip>* candidates, int32_t first_new,
+                                int32_t hist[kBlipHistBins]);
+void SetBlipScreenHook(BlipScreenHook hook);
+
+// The corner finder of the scene drawing, which appends its corner blips (BLIP_CORNER) behind
+// the frame's list, with the corner size, its vertical size and the depth flag. Runs when the
+// shot's corner switch (attribute 104) is set; until it is installed no corners are added.
+using CornerBlipHook = void (*)(BlipAxs& blips, int shot, int frame, const Grey16Image& grey,
+                                int32_t hsize, int32_t vsize, int32_t depth_flag);
+void SetCornerBlipHook(CornerBlipHook hook);
 
 // Finds and stores the blips of one frame.
 void FindFrameBlips(BlipAxs& blips, int shot, int frame, BlipScratch* scratch);

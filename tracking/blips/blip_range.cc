@@ -2,6 +2,8 @@
 // and the stereo comparison.
 #include "tracking/blips/blip_range.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "imaging/shot_queries.h"
 #include "scene/document/scene_document.h"
 #include "scene/shot_attr_numbers.h"
+#include "scene/store_text.h"
 #include "scene/store_values.h"
 #include "tracking/blips/areal_compare.h"
 #include "tracking/blips/blip_axs.h"
@@ -23,6 +26,9 @@ namespace molt {
 namespace {
 
 constexpr int32_t kSkippedFrame = -10;
+constexpr int32_t kShotNNModelAttr = 128;  // string: the shot's neural-net model, "" none
+
+std::atomic<NeuralBlipRun> g_neural_run{nullptr};
 
 // Puts the empty map at `frame` of the shot's map list (attribute 36 or 73), making the list.
 void WriteEmptyMap(SceneDocument& doc, int shot, int attribute, int frame) {
@@ -133,6 +139,14 @@ class FindBlipTask : public ParallelTask {
   std::vector<std::unique_ptr<ArealState>> stereo_;
 };
 
+// One past the last frame index the shot can have: its stored frame count (fields counted),
+// its reader's, or its end frame, whichever is largest.
+int32_t FrameLimit(SceneDocument& doc, int shot) {
+  int32_t limit = std::max(ShotFrameSpan(doc, shot), SafeStoreInt(doc, 0, SHOT, shot, SHOT_END) + 1);
+  if (ShotRuntime* rt = doc.shot_runtimes().Find(shot)) limit = std::max(limit, rt->FrameCount());
+  return limit;
+}
+
 bool EyesMatch(SceneDocument& doc, int left, int right) {
   const double a = SafeStoreDouble(doc, 1.0, SHOT, left, SHOT_ASPECT);
   const double b = SafeStoreDouble(doc, 1.0, SHOT, right, SHOT_ASPECT);
@@ -143,9 +157,24 @@ bool EyesMatch(SceneDocument& doc, int left, int right) {
 
 }  // namespace
 
+void SetNeuralBlipRun(NeuralBlipRun run) { g_neural_run.store(run); }
+
 bool FindBlipsInRange(BlipAxs& blips, int shot, int first, int last, BlipRunProgress* progress) {
   SceneDocument& doc = blips.doc();
+  if (NeuralBlipRun neural = g_neural_run.load()) {
+    StringBuf model;
+    if (doc.GetSafeType(SHOT, shot, kShotNNModelAttr) == DT_STR)
+      GetStoreText(doc, &model, SHOT, shot, kShotNNModelAttr);
+    if (model.Length() > 0) {
+      const int result = neural(blips, shot, model.Text(), first, last);
+      if (result >= 0) return result != 0;
+    }
+  }
   if (!MOLT_CHECK(first <= last && "sfrm <= efrm")) return true;
+  // Frames outside the shot (a script's numbers) are not made: the range is cut to it.
+  first = std::max(first, 0);
+  last = std::min(last, FrameLimit(doc, shot) - 1);
+  if (first > last) return true;
   int left = shot, right = -1;
   if (IsStereoPair(doc, shot)) {
     const int partner = StereoPartnerShot(doc, shot);

@@ -28,7 +28,14 @@ struct BlipRunProgress {
 // The text shown when the two eyes of a stereo pair differ.
 inline constexpr char kStereoMismatchText[] = "Stereo shots must have identical size and aspect";
 
-// Finds the blips of frames first..last of the shot (both eyes of a stereo pair). False when a
+// The neural-net detector's run over a range, which the neural-net subsystem installs: -1 when
+// the model named by the shot is not among its models (the classic finder then runs), else its
+// result (0 or 1). Until it is installed the classic finder always runs.
+using NeuralBlipRun = int (*)(BlipAxs& blips, int shot, const char* model, int first, int last);
+void SetNeuralBlipRun(NeuralBlipRun run);
+
+// Finds the blips of frames first..last of the shot (both eyes of a stereo pair), the range cut
+// to the shot's frames. False when a
 // stereo pair's eyes differ in size or aspect (the user is told; nothing is detected); true
 // otherwise, also after a cancelled run.
 bool FindBlipsInRange(BlipAxs& blips, int shot, int first, int last,

@@ -75,6 +75,19 @@ TEST(BlipFilterTest, RampStaysInPlace) {
   EXPECT_GT(inner, 30);
 }
 
+TEST(BlipFilterTest, DisplayBitmapIsBottomUpWithPaddedRows) {
+  Grey16Image img = Constant(3, 2, 0);
+  img.Row(0)[2] = 0xAB12;  // top row
+  img.Row(1)[0] = 0x0100;
+  const Dib24 dib = ImageToDib24(img);
+  EXPECT_EQ(dib.header_size, 40);
+  EXPECT_EQ(dib.bit_count, 24);
+  ASSERT_EQ(dib.pixels.size(), 24u);  // 9 bytes a row padded to 12
+  EXPECT_EQ(dib.pixels[0], 1);        // the bottom row comes first
+  EXPECT_EQ(dib.pixels[12 + 6], 0xAB);
+  EXPECT_EQ(dib.pixels[12 + 8], 0xAB);
+}
+
 class BlipDetectTest : public SyntheticShotTest {
  protected:
   BlipDetectTest() {
@@ -184,6 +197,49 @@ TEST_F(BlipDetectTest, DensityKeepsTheStrongest) {
   EXPECT_GE(found.size(), 5u);
   EXPECT_LT(found.size(), Spec().dots.size());
   for (const Blip& b : found) EXPECT_TRUE(b.type & BLIP_LIGHT);  // the light dots are stronger
+}
+
+// Stand-ins for the panels' screening (everything left of the centre is on the screen) and
+// the scene drawing's corner finder (one corner at the centre).
+void ScreenLeftHalf(SceneDocument&, int, int, std::vector<Blip>* cand, int32_t first_new,
+                    int32_t hist[kBlipHistBins]) {
+  std::vector<Blip> kept(cand->begin(), cand->begin() + first_new);
+  for (size_t i = first_new; i < cand->size(); ++i) {
+    if ((*cand)[i].u < 0)
+      --hist[std::min((*cand)[i].amplitude / 64, kBlipHistBins - 1)];
+    else
+      kept.push_back((*cand)[i]);
+  }
+  *cand = kept;
+}
+void OneCorner(BlipAxs& blips, int shot, int frame, const Grey16Image&, int32_t hsize,
+               int32_t vsize, int32_t) {
+  Blip b = DefaultBlip();
+  b.type = static_cast<int16_t>(BLIP_CORNER | 3 | (4 << 5));
+  b.amplitude = static_cast<uint16_t>(hsize * 100 + vsize);
+  blips.SetBlip(shot, frame, blips.BlipCount(shot, frame), b);
+}
+
+TEST_F(BlipDetectTest, ScreeningAndCornersThroughTheirHooks) {
+  SetBlipScreenHook(&ScreenLeftHalf);
+  SetCornerBlipHook(&OneCorner);
+  Quiet([&] {
+    FindFrameBlips(blips_, 0, 1, nullptr);  // both switches off: neither runs
+  });
+  EXPECT_EQ(Blips(1).size(), Spec().dots.size());
+  Quiet([&] {
+    SetStoreInt(*doc_, 1, SHOT, 0, SHOT_SCNENA);
+    SetStoreInt(*doc_, 1, SHOT, 0, kShotDoCornersAttr);
+    SetStoreInt(*doc_, 8, SHOT, 0, SHOT_BLIPAR, 10);
+    FindFrameBlips(blips_, 0, 1, nullptr);
+  });
+  const std::vector<Blip> found = Blips(1);
+  ASSERT_EQ(found.size(), Spec().dots.size() / 2 + 1);
+  for (size_t i = 0; i + 1 < found.size(); ++i) EXPECT_GE(found[i].u, 0.0f);
+  EXPECT_TRUE(found.back().type & BLIP_CORNER);
+  EXPECT_EQ(found.back().amplitude, 9 * 100 + 7);  // size 8 | 1, vertical rint(9 / (4/3)) | 1
+  SetBlipScreenHook(nullptr);
+  SetCornerBlipHook(nullptr);
 }
 
 TEST_F(BlipDetectTest, SkippedFrameEndsEmpty) {

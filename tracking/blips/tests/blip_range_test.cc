@@ -90,11 +90,42 @@ TEST_F(BlipRangeTest, SkippedFramesAndCancel) {
   EXPECT_EQ(MapAt(0, SHOT_AREALMAP, 4).frame, 2);  // across the skipped frame
   EXPECT_FALSE(blips_.HasFrameList(0, 6));
 
+  // A range beyond the shot is cut to it: nothing is made past the last frame.
+  Quiet([&] { EXPECT_TRUE(FindBlipsInRange(blips_, 0, 10, 2000000000)); });
+  EXPECT_GE(blips_.BlipCount(0, 11), 24);
+  EXPECT_LE(doc_->GetCount(kBlipNodeKind, 0), 12);
+  Quiet([&] { EXPECT_TRUE(FindBlipsInRange(blips_, 0, -5, -1)); });
+  EXPECT_EQ(doc_->GetType(kBlipNodeKind, 0), DT_NOD);
+
   BlipRunProgress cancelled;
   cancelled.cancel = 1;
   Quiet([&] { EXPECT_TRUE(FindBlipsInRange(blips_, 0, 7, 9, &cancelled)); });
   EXPECT_TRUE(blips_.HasFrameList(0, 8));  // made by the preparation, left empty
   EXPECT_EQ(blips_.BlipCount(0, 8), 0);
+}
+
+// A stand-in neural-net run that knows one model.
+int g_neural_calls = 0;
+int KnowsOneModel(BlipAxs&, int, const char* model, int, int) {
+  ++g_neural_calls;
+  return std::strcmp(model, "corners-v2") == 0 ? 1 : -1;
+}
+
+TEST_F(BlipRangeTest, KnownNeuralModelsRunInsteadOfTheClassicFinder) {
+  SetNeuralBlipRun(&KnowsOneModel);
+  Quiet([&] {
+    SetStoreText(*doc_, "corners-v2", SHOT, 0, 128);
+    EXPECT_TRUE(FindBlipsInRange(blips_, 0, 1, 2));
+  });
+  EXPECT_EQ(g_neural_calls, 1);
+  EXPECT_FALSE(blips_.HasFrameList(0, 1));  // the stand-in found nothing
+  Quiet([&] {
+    SetStoreText(*doc_, "unknown", SHOT, 0, 128);
+    EXPECT_TRUE(FindBlipsInRange(blips_, 0, 1, 2));
+  });
+  EXPECT_EQ(g_neural_calls, 2);
+  EXPECT_GE(blips_.BlipCount(0, 1), 24);  // the classic finder ran
+  SetNeuralBlipRun(nullptr);
 }
 
 TEST_F(BlipRangeTest, StereoMismatchIsToldAndFindsNothing) {
