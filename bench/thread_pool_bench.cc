@@ -1,20 +1,22 @@
-// ParallelFor against OpenMP's "parallel for" on the same loop bodies: the cost of handing out
-// a small loop (dispatch overhead), the throughput on a large loop of heavy bodies and the
-// cost of claiming chunks of one item; and the task throughput of a WorkQueue with one
-// producer, for trivial tasks and for tasks of about 10 microseconds. Each benchmark takes the
-// thread (worker) count as its argument: 4 and the machine's processor count. Run the pool and
-// OpenMP benchmarks in separate processes (--benchmark_filter=Pool / =Omp): OpenMP's idle
-// threads keep spinning for a while after each region and would steal processor time from the
-// pool's workers.
+// ParallelFor against OpenMP's "parallel for" (libgomp) on the same loop bodies: the cost of
+// handing out a small loop (dispatch overhead), the throughput on a large loop of heavy bodies
+// and the cost of claiming chunks of one item (against schedule(dynamic, 1)). Goals: chunks of
+// one at most 1.2 times OpenMP's time, heavy loops at least 95 % of its throughput.
+//
+// The argument is the number of running threads, the same on both sides: a pool of T workers
+// (T - 1 threads of its own and the caller, which works as the last one) against OpenMP's T
+// threads (its master included); 4 and the machine's processor count. Run the pool and OpenMP
+// benchmarks in separate processes (--benchmark_filter=Pool / =Omp) and interleave them
+// (bench/interleave.py): OpenMP's idle threads keep spinning for a while after each region and
+// would steal processor time from the pool's workers. The work queue's benchmarks are in
+// work_queue_bench.cc.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include "foundation/cpu_features.h"
 #include "foundation/thread_pool.h"
-#include "foundation/work_queue.h"
 
 namespace molt {
 namespace {
@@ -103,54 +105,6 @@ BENCHMARK(BM_OmpSmallCheap)->Apply(ThreadCounts);
 BENCHMARK(BM_OmpLargeHeavy)->Apply(ThreadCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OmpChunksOfOne)->Apply(ThreadCounts);
 #endif
-
-class CountTask : public QueueTask {
- public:
-  explicit CountTask(std::atomic<int64_t>* counter) : counter_(counter) {}
-  void Run(int32_t thread_index) override { counter_->fetch_add(1, std::memory_order_relaxed); }
-
- private:
-  std::atomic<int64_t>* counter_;
-};
-
-// One producer pushes a batch of small tasks and waits for the queue to drain.
-void BM_QueueThroughput(benchmark::State& state) {
-  constexpr int kBatch = 10000;
-  WorkQueue queue(0, static_cast<int32_t>(state.range(0)));
-  std::atomic<int64_t> counter{0};
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) queue.Push(new CountTask(&counter));
-    queue.WaitIdle();
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
-BENCHMARK(BM_QueueThroughput)->Arg(1)->Apply(ThreadCounts)->Unit(benchmark::kMillisecond);
-
-// Tasks of about 10 microseconds each: how the queue scales with its workers.
-class HeavyTask : public QueueTask {
- public:
-  explicit HeavyTask(float* out) : out_(out) {}
-  void Run(int32_t thread_index) override {
-    float x = 0;
-    for (int32_t i = 0; i < 100; ++i) x += HeavyValue(i);
-    *out_ = x;
-  }
-
- private:
-  float* out_;
-};
-
-void BM_QueueHeavyTasks(benchmark::State& state) {
-  constexpr int kBatch = 2000;
-  WorkQueue queue(0, static_cast<int32_t>(state.range(0)));
-  std::vector<float> out(kBatch);
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) queue.Push(new HeavyTask(&out[i]));
-    queue.WaitIdle();
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
-BENCHMARK(BM_QueueHeavyTasks)->Arg(1)->Apply(ThreadCounts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace molt

@@ -4,6 +4,13 @@
 // over the size of the tree it builds (counters "tree_MB" and "peak_per_tree"), counted by the
 // allocation functions below.
 //
+// The argument is the file's form: 0 stored, 9 gzip level 9, and 1 stored in the opposite byte
+// order (every multi-byte value swapped on write and on read; zlib's side is the same as for
+// 0). Repetitions come from the command line; run both sides interleaved, e.g.
+//   tree_file_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// so that each figure is a median over repetitions that alternate with the peer's, on a loaded
+// machine too. Level 9 writes take about half a minute a pass.
+//
 // Files go to /dev/shm when it exists, so that the figures are the container's and zlib's, not
 // the disk's.
 #include <benchmark/benchmark.h>
@@ -191,19 +198,28 @@ const std::vector<uint8_t>& Stream() {
   return bytes;
 }
 
-std::string FileFor(int level) { return Folder() + "/scene" + std::to_string(level) + ".mtz"; }
+// The argument's file form: 0 stored, 9 compressed, 1 stored and byte-swapped.
+TreeWriteOptions FormOf(int form) {
+  TreeWriteOptions options;
+  options.compress = form == 9;
+  options.big_endian = form == 1;
+  return options;
+}
+int ZlibLevelOf(int form) { return form == 9 ? 9 : 0; }
+
+std::string FileFor(int form) { return Folder() + "/scene" + std::to_string(form) + ".mtz"; }
 
 void BM_WriteTree(benchmark::State& state) {
-  const int level = static_cast<int>(state.range(0));
+  const int form = static_cast<int>(state.range(0));
   const NodeTab& scene = Scene();
   for (auto _ : state)
-    if (!WriteTreeFile(scene, FileFor(level).c_str(), {level != 0})) state.SkipWithError("write");
+    if (!WriteTreeFile(scene, FileFor(form).c_str(), FormOf(form))) state.SkipWithError("write");
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Stream().size()));
 }
 
 // zlib writing the same bytes to a gzip file, flushed to the file system as the container does.
 void BM_ZlibWrite(benchmark::State& state) {
-  const int level = static_cast<int>(state.range(0));
+  const int level = ZlibLevelOf(static_cast<int>(state.range(0)));
   const std::vector<uint8_t>& bytes = Stream();
   const std::string path = Folder() + "/zlib" + std::to_string(level) + ".gz";
   for (auto _ : state) {
@@ -221,16 +237,16 @@ void BM_ZlibWrite(benchmark::State& state) {
 }
 
 void BM_ReadTree(benchmark::State& state) {
-  const int level = static_cast<int>(state.range(0));
-  if (!WriteTreeFile(Scene(), FileFor(level).c_str(), {level != 0})) std::abort();
+  const int form = static_cast<int>(state.range(0));
+  if (!WriteTreeFile(Scene(), FileFor(form).c_str(), FormOf(form))) std::abort();
   // A first read, untimed, takes the tree's memory from the system; the timed reads reuse it,
   // as zlib's reads below reuse their buffer.
-  delete ReadTreeFile(FileFor(level).c_str());
+  delete ReadTreeFile(FileFor(form).c_str());
   double tree = 0, peak = 0;
   for (auto _ : state) {
     const int64_t before = live_bytes.load();
     peak_bytes.store(before);
-    NodeTab* root = ReadTreeFile(FileFor(level).c_str());
+    NodeTab* root = ReadTreeFile(FileFor(form).c_str());
     if (!root) state.SkipWithError(TreeFileErrorText());
     tree = static_cast<double>(live_bytes.load() - before);
     peak = static_cast<double>(peak_bytes.load() - before);
@@ -245,8 +261,8 @@ void BM_ReadTree(benchmark::State& state) {
 
 // zlib reading the same stream into one buffer of its size.
 void BM_ZlibRead(benchmark::State& state) {
-  const int level = static_cast<int>(state.range(0));
-  if (!WriteTreeFile(Scene(), FileFor(level).c_str(), {level != 0})) std::abort();
+  const int level = ZlibLevelOf(static_cast<int>(state.range(0)));
+  if (!WriteTreeFile(Scene(), FileFor(level).c_str(), FormOf(level))) std::abort();
   std::vector<uint8_t> buffer(Stream().size(), 1);
   for (auto _ : state) {
     gzFile gz = gzopen(FileFor(level).c_str(), "rb");
@@ -263,23 +279,20 @@ void BM_ZlibRead(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
 }
 
-// Stored files: a few passes each, repeated, as the figures are a fraction of a second.
-// Level 9: writing takes about half a minute, so one pass.
-#define TREE_FILE_BENCH(fn, level, iterations, repetitions) \
-  BENCHMARK(fn)                                             \
-      ->Arg(level)                                          \
-      ->Iterations(iterations)                              \
-      ->Repetitions(repetitions)                            \
-      ->ReportAggregatesOnly(repetitions > 1)               \
-      ->Unit(benchmark::kMillisecond)
-TREE_FILE_BENCH(BM_ZlibWrite, 0, 3, 5);
-TREE_FILE_BENCH(BM_WriteTree, 0, 3, 5);
-TREE_FILE_BENCH(BM_ZlibWrite, 9, 1, 1);
-TREE_FILE_BENCH(BM_WriteTree, 9, 1, 1);
-TREE_FILE_BENCH(BM_ZlibRead, 0, 3, 5);
-TREE_FILE_BENCH(BM_ReadTree, 0, 3, 5);
-TREE_FILE_BENCH(BM_ZlibRead, 9, 3, 3);
-TREE_FILE_BENCH(BM_ReadTree, 9, 3, 3);
+// Stored files take a fraction of a second a pass, so a few passes make one sample; level 9
+// writes take about half a minute, so one.
+#define TREE_FILE_BENCH(fn, form, iterations) \
+  BENCHMARK(fn)->Arg(form)->Iterations(iterations)->Unit(benchmark::kMillisecond)
+TREE_FILE_BENCH(BM_ZlibWrite, 0, 3);
+TREE_FILE_BENCH(BM_WriteTree, 0, 3);
+TREE_FILE_BENCH(BM_WriteTree, 1, 3);
+TREE_FILE_BENCH(BM_ZlibWrite, 9, 1);
+TREE_FILE_BENCH(BM_WriteTree, 9, 1);
+TREE_FILE_BENCH(BM_ZlibRead, 0, 3);
+TREE_FILE_BENCH(BM_ReadTree, 0, 3);
+TREE_FILE_BENCH(BM_ReadTree, 1, 3);
+TREE_FILE_BENCH(BM_ZlibRead, 9, 3);
+TREE_FILE_BENCH(BM_ReadTree, 9, 3);
 
 }  // namespace
 }  // namespace molt

@@ -1,7 +1,11 @@
 // The thread pool and its parallel-for. Data-parallel loops (tracking many trackers,
 // bundle-adjustment blocks, image filters, mesh and view computations) are written as a
 // ParallelTask, one subclass per loop body, and run with ParallelFor: the items are cut into
-// chunks that the pool's workers claim in increasing order while the caller waits.
+// chunks that the pool's workers claim in increasing order. The calling thread is one of the
+// workers while its loop runs (the last index), as the master thread is in other parallel
+// runtimes: a pool of W workers has W - 1 threads of its own, and W threads run every loop
+// instead of W working beside a caller that only waits. A claim is one atomic add on a
+// counter of the loop, so chunks of a single item cost little more than the item itself.
 //
 // The pool serves one loop at a time. A ParallelFor that finds the pool busy (called from
 // inside another loop's body, or from a second thread while a loop runs) runs its loop inline
@@ -15,7 +19,6 @@
 #include <vector>
 
 #include "foundation/cpu_features.h"
-#include "foundation/spin_lock.h"
 #include "foundation/spin_semaphore.h"
 
 namespace molt {
@@ -33,15 +36,17 @@ class ParallelTask {
 
 class ThreadPool {
  public:
-  // Starts min(`requested_workers`, `processors`) workers; none when that is 0 or less, and
-  // every loop then runs inline.
+  // Makes min(`requested_workers`, `processors`) workers: that many less one threads, and the
+  // caller of each loop. None when that is 0 or less, and every loop then runs inline (as it
+  // does with one worker, the caller alone).
   explicit ThreadPool(int32_t requested_workers, int32_t processors = LogicalProcessorCount());
   // Stops and joins the workers. Only tests and tools end a pool; no loop may be running.
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  int32_t WorkerCount() const { return static_cast<int32_t>(workers_.size()); }
+  // The number of workers, the caller of a loop included: thread indexes are 0 .. this - 1.
+  int32_t WorkerCount() const { return worker_count_; }
 
   // True while a loop is running on the workers. Only a hint for callers that choose their
   // chunking by it: ParallelFor itself decides atomically.
@@ -49,29 +54,47 @@ class ThreadPool {
 
   // Runs `task` over the items start .. start + nquant - 1 and returns when all are done.
   // `chunk` is the number of items per hand-out; 0 (or less) means ceil(nquant / workers).
-  // An inline run is one Run call with thread index 0, or, nested in a body running on one
-  // of this pool's workers, with that worker's index (which no other body of the outer loop
-  // can be using meanwhile).
+  // The caller runs chunks too, with the index WorkerCount() - 1. An inline run is one Run
+  // call with thread index 0, or, nested in a body running on one of this pool's workers (the
+  // caller of its loop included), with that worker's index (which no other body of the outer
+  // loop can be using meanwhile).
   void ParallelFor(ParallelTask& task, int32_t start, int32_t nquant, int32_t chunk = 0);
 
  private:
   void WorkerLoop(int32_t thread_index);
   void RunInline(ParallelTask& task, int32_t start, int32_t nquant) const;
+  // Runs chunks of the published loop until none is left.
+  void RunClaims(int32_t thread_index);
+  // The caller's chunks of the published loop, as the last worker. A body that throws here
+  // ends the program, as it does on the pool's own threads: unwinding would leave the other
+  // workers running a loop whose task is gone.
+  void RunAsCaller() noexcept;
+  // Waits until every worker released for the loop has left it.
+  void WaitForWorkers();
+
+  int32_t worker_count_ = 0;
 
   // Held (true) while a loop is published; a caller that cannot take it runs inline.
   std::atomic<bool> gate_{false};
 
-  // The published loop. Written by the caller and claimed by the workers under `lock_`; a
-  // whole claim (account the chunk finished, take the next) is one lock round.
-  alignas(64) SpinLock lock_;
+  // The published loop. The caller writes these fields before it releases the workers and
+  // again only after every worker it released has left the loop, so the workers read them
+  // without a lock.
   ParallelTask* task_ = nullptr;
-  int64_t next_start_ = 0;
-  int64_t remaining_ = 0;
+  int64_t end_ = 0;
   int64_t chunk_ = 0;
-  int64_t outstanding_ = 0;  // items whose processing is not yet accounted as finished
 
-  alignas(64) SpinSemaphore work_;  // one release per worker to wake for a loop
-  alignas(64) SpinSemaphore done_;  // released by the worker that finishes a loop
+  // The next item to hand out. A chunk is claimed with one fetch-and-add: chunks still go out
+  // in increasing order, and a claim past the end means the loop has nothing left. On a line
+  // of its own, since every claim of every worker writes it.
+  alignas(64) std::atomic<int64_t> next_{0};
+  // Worker threads released for the loop that have not yet left it, less the wake-ups the
+  // caller took back. Whoever brings it to 0 ends the loop; a thread that does tells the
+  // caller.
+  alignas(64) std::atomic<int32_t> pending_{0};
+
+  alignas(64) SpinSemaphore work_;  // one release per worker thread to wake for a loop
+  alignas(64) SpinSemaphore done_;  // released by the last worker to leave a loop
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> workers_;
 };

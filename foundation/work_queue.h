@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/spin_lock.h"
 #include "foundation/spin_semaphore.h"
 
 namespace molt {
@@ -50,26 +51,37 @@ class WorkQueue {
   friend class WorkQueueTestPeer;
 
   void WorkerLoop(int32_t thread_index);
+  // Takes the next entry; `finished` also accounts a task this worker ran before, in the same
+  // lock round. Sets `took` when there was an entry (a null one too).
+  QueueTask* Take(bool finished, bool* took);
+  // Accounts a task this worker ran when it found no next one.
+  void Finish();
   // Lock held. When nothing is queued or running, starts a new idle period and returns true
   // when WaitIdle callers are to be woken.
   bool MarkIdle();
+  void WakeIdleWaiters();
 
   const int32_t bound_;
-  std::mutex mu_;                 // guards the fields up to idle_
+  // Guards the fields up to idle_waiters_: a few instructions per task, so a spin lock (a
+  // sleeping lock made every hand-over a system call once several workers contended for it).
+  alignas(64) SpinLock lock_;
   std::deque<QueueTask*> items_;  // oldest first; null entries stop a worker
   int32_t active_ = 0;            // tasks taken and still running
   int32_t idle_waiters_ = 0;
-  // Counts the moments the queue fell idle. A WaitIdle caller waits for the count to move
-  // past the value it saw, so it returns at the first idle moment after it came, even when
-  // the queue is busy again by the time it wakes, and no caller can take another's wake-up.
-  uint64_t idle_periods_ = 0;
+  // Counts the moments the queue fell idle (changed under lock_). A WaitIdle caller waits for
+  // the count to move past the value it saw, so it returns at the first idle moment after it
+  // came, even when the queue is busy again by the time it wakes, and no caller can take
+  // another's wake-up.
+  std::atomic<uint64_t> idle_periods_{0};
+  std::mutex idle_mu_;  // only for sleeping on idle_
   std::condition_variable idle_;
 
-  // Queue tasks are long (an inference, a frame written), so waiting threads sleep at once
-  // (no spin time): polling for the next task gained nothing and cost throughput once the
-  // workers outnumbered the free processors.
-  SpinSemaphore available_;  // one release per pushed task; more when closing
-  SpinSemaphore slots_;      // bounded queues: free places for untaken tasks
+  // A worker polls a short while for the next task before it sleeps (one at a time; it wakes
+  // another when more tasks wait), and so does a pusher that finds a bounded queue full: a
+  // stream of short tasks then goes from pusher to workers without a system call per task.
+  // An idle queue costs no processor time once the spin runs out.
+  alignas(64) SpinSemaphore available_;  // one release per pushed task; more when closing
+  alignas(64) SpinSemaphore slots_;      // bounded queues: free places for untaken tasks
   std::atomic<int32_t> blocked_pushers_{0};
   std::atomic<bool> closing_{false};
   std::vector<std::thread> workers_;

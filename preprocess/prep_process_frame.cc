@@ -6,6 +6,8 @@
 
 #include "imaging/buffers/buffer_create.h"
 #include "imaging/buffers/field_buffer.h"
+#include "imaging/filters/apply_color_table.h"
+#include "imaging/filters/apply_kurves.h"
 #include "imaging/fetch/frame_processor.h"
 
 namespace molt {
@@ -69,10 +71,16 @@ void InstallFramePreprocessor() { SetFrameProcessor(&PrepProcessFrame); }
 ImgBuffer* PrepProcessFrame(const FetchRequestHolder& holder, int32_t, ImgBuffer* source,
                             int32_t keep_source, int32_t) {
   if (!source) return nullptr;
-  const int32_t mode = holder.request().fieldMode;
-  if (mode != 3 && mode != 4) return source;  // nothing to change: the source is the result
-  ImgBuffer* result = OneField(*source, mode - 3);
-  if (!keep_source) source->Release();
+  const FetchRequest& request = holder.request();
+  const int32_t mode = request.fieldMode;
+  ImgBuffer* result = source;  // nothing to change: the source is the result
+  if (mode == 3 || mode == 4) {
+    result = OneField(*source, mode - 3);
+    if (!keep_source) source->Release();
+    keep_source = 0;
+  }
+  if (CanApplyColorTable(request)) result = ApplyColorTable(true, result, &keep_source, request);
+  if (request.curveMask & 0x1F) result = ApplyKurves(true, result, &keep_source, request);
   return result;
 }
 

@@ -1,6 +1,6 @@
 // The preprocessor's entry for one frame: turning a source frame into the working frame that
-// a frame request describes. This form processes nothing yet (every setting of the request is
-// taken as neutral), so that frames flow from readers through the fetcher to the views before
+// a frame request describes. This form processes little yet (every setting of the request but
+// the colour map and the colour curves is taken as neutral), so that frames flow from readers through the fetcher to the views before
 // the processing steps exist: a frame comes back as it was read, and a shot processed one field
 // at a time (field modes 3 and 4) gets the chosen field line-doubled to full height.
 #pragma once

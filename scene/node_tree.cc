@@ -53,23 +53,29 @@ NodeHdr* NodeTab::Exchange(int32_t idx, NodeHdr* node) {
   return old;
 }
 
-void NodeTab::GrowTo(int32_t n) {
+bool NodeTab::GrowTo(int32_t n) {
   if (capacity_ < n) {
     int64_t capacity = n > 32 ? int64_t{n} + n / 2 : int64_t{n} + 8;
-    capacity_ = static_cast<int32_t>(std::min(capacity, kMaxCount));
-    entries_ = static_cast<NodeHdr**>(
-        std::realloc(entries_, sizeof(NodeHdr*) * static_cast<size_t>(capacity_)));
+    capacity = std::min(capacity, kMaxCount);
+    // A failed allocation leaves the table as it was: the caller sees false.
+    auto* grown = static_cast<NodeHdr**>(
+        std::realloc(entries_, sizeof(NodeHdr*) * static_cast<size_t>(capacity)));
+    if (!grown) return false;
+    entries_ = grown;
+    capacity_ = static_cast<int32_t>(capacity);
   }
   while (count_ < n) entries_[count_++] = nullptr;
+  return true;
 }
 
-void NodeTab::InsertNull(int32_t k, int32_t p) {
+bool NodeTab::InsertNull(int32_t k, int32_t p) {
   const int32_t idx = p, cnt = count_;
-  if (!SCENE_CHECK((unsigned int)idx <= (unsigned int)cnt) || !SCENE_CHECK(k >= 0)) return;
+  if (!SCENE_CHECK((unsigned int)idx <= (unsigned int)cnt) || !SCENE_CHECK(k >= 0)) return false;
   const int32_t old = count_;
-  GrowTo(old + k);
+  if (int64_t{old} + k > kMaxCount || !GrowTo(old + k)) return false;
   if (p < old) std::memmove(entries_ + p + k, entries_ + p, sizeof(NodeHdr*) * (old - p));
   for (int32_t i = p; i < p + k; ++i) entries_[i] = nullptr;
+  return true;
 }
 
 void NodeTab::Remove(int32_t k, int32_t p) {
@@ -128,39 +134,48 @@ ListHdr::~ListHdr() {
   FreeScratchList(&scratch_);
 }
 
-void ListHdr::Reallocate(int32_t capacity) {
-  capacity_ = capacity;
+bool ListHdr::Reallocate(int32_t capacity) {
   size_t bytes = static_cast<size_t>(capacity) * static_cast<size_t>(elem_len_);
-  data_ = static_cast<uint8_t*>(std::realloc(data_, std::max<size_t>(bytes, 1)));
+  // On failure the old storage, capacity and count stay as they were.
+  auto* data = static_cast<uint8_t*>(std::realloc(data_, std::max<size_t>(bytes, 1)));
+  if (!data) return false;
+  data_ = data;
+  capacity_ = capacity;
+  return true;
 }
 
-void ListHdr::GrowTo(int32_t n) {
+bool ListHdr::GrowTo(int32_t n) {
   if (capacity_ < n) {
     int64_t capacity = int64_t{n} + std::max(n / 2, grow_step_);
-    Reallocate(static_cast<int32_t>(std::min(capacity, kMaxCount)));
+    // A large list whose growth margin cannot be had still gets exactly what it asked for.
+    if (!Reallocate(static_cast<int32_t>(std::min(capacity, kMaxCount))) && !Reallocate(n))
+      return false;
   }
   for (; count_ < n; ++count_)
     std::memcpy(data_ + static_cast<int64_t>(count_) * elem_len_, default_, elem_len_);
+  return true;
 }
 
-void ListHdr::InsertDefault(int32_t k, int32_t p) {
+bool ListHdr::InsertDefault(int32_t k, int32_t p) {
   const int32_t idx = p, cnt = count_;
-  if (!SCENE_CHECK((unsigned int)idx <= (unsigned int)cnt) || !SCENE_CHECK(k >= 0)) return;
+  if (!SCENE_CHECK((unsigned int)idx <= (unsigned int)cnt) || !SCENE_CHECK(k >= 0)) return false;
   const int32_t old = count_;
-  GrowTo(old + k);
+  if (int64_t{old} + k > kMaxCount || !GrowTo(old + k)) return false;
   const int64_t len = elem_len_;
   if (p < old) std::memmove(data_ + (p + k) * len, data_ + p * len, (old - p) * len);
   for (int32_t i = p; i < p + k; ++i) std::memcpy(data_ + i * len, default_, len);
+  return true;
 }
 
 void ListHdr::Truncate(int32_t n) {
   if (n >= 0 && n < count_) count_ = n;
 }
 
-void ListHdr::ResizeRaw(int32_t n) {
+bool ListHdr::ResizeRaw(int32_t n) {
   n = std::max(n, 0);
-  Reallocate(n);
+  if (!Reallocate(n)) return false;
   count_ = n;
+  return true;
 }
 
 NodeHdr* ListHdr::Clone() const {

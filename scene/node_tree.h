@@ -61,10 +61,12 @@ class NodeTab final : public NodeHdr {
   // table is reported, nothing changes, and `node` comes back to the caller.
   NodeHdr* Exchange(int32_t idx, NodeHdr* node);
 
-  // Makes the table at least n slots long; new slots are empty.
-  void GrowTo(int32_t n);
+  // Makes the table at least n slots long; new slots are empty. False, with the table as it
+  // was, when the memory cannot be had.
+  bool GrowTo(int32_t n);
   // Inserts k empty slots before slot p (0 <= p <= Count(); other positions are reported).
-  void InsertNull(int32_t k, int32_t p);
+  // False, with nothing changed, when the position is wrong or memory runs out.
+  bool InsertNull(int32_t k, int32_t p);
   // Deletes the nodes in slots p .. p+k-1 (k cut to the end) and closes the gap.
   void Remove(int32_t k, int32_t p);
   // Cuts the count back to n (n <= Count()); the slots dropped must be empty. Undo records
@@ -115,19 +117,21 @@ class ListHdr final : public NodeHdr {
     return data_ + static_cast<int64_t>(idx) * elem_len_;
   }
 
-  // Makes the list at least n elements long; new elements are copies of the default.
-  void GrowTo(int32_t n);
+  // Makes the list at least n elements long; new elements are copies of the default. False,
+  // with the list as it was (elements, count and storage), when the memory cannot be had.
+  bool GrowTo(int32_t n);
   // Inserts k copies of the default element before element p (0 <= p <= Count(); other
-  // positions are reported).
-  void InsertDefault(int32_t k, int32_t p);
+  // positions are reported). False, with nothing changed, on a wrong position or no memory.
+  bool InsertDefault(int32_t k, int32_t p);
   // Cuts the count back to n (n <= Count()), keeping the storage.
   void Truncate(int32_t n);
   // Sets the count to n with storage for exactly n elements, leaving any new elements for
-  // the caller to fill (the file reader reads them straight into Data()).
-  void ResizeRaw(int32_t n);
+  // the caller to fill (the file reader reads them straight into Data()). False, with the
+  // list as it was, when the memory cannot be had.
+  bool ResizeRaw(int32_t n);
 
  private:
-  void Reallocate(int32_t capacity);
+  bool Reallocate(int32_t capacity);
 
   NodeScratch* scratch_ = nullptr;
   uint8_t* default_ = nullptr;

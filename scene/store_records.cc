@@ -25,20 +25,22 @@ void CopyOrZero(uint8_t* to, const void* from, int32_t len) {
 
 NTabChgUndo::NTabChgUndo(NodeTab* table, int32_t index, NodeHdr* entry)
     : table_(table), index_(index), old_count_(table->Count()) {
-  table_->GrowTo(index_ + 1);
-  kept_ = table_->Exchange(index_, entry);
+  // A table that cannot grow keeps its old contents; the new node stays with the record.
+  applied_ = table_->GrowTo(index_ + 1);
+  kept_ = applied_ ? table_->Exchange(index_, entry) : entry;
 }
 
 NTabChgUndo::~NTabChgUndo() { delete kept_; }
 
 void NTabChgUndo::Undo() {
+  if (!applied_) return;
   kept_ = table_->Exchange(index_, kept_);
   table_->Truncate(old_count_);
 }
 
 void NTabChgUndo::Redo() {
-  table_->GrowTo(index_ + 1);
-  kept_ = table_->Exchange(index_, kept_);
+  applied_ = table_->GrowTo(index_ + 1);
+  if (applied_) kept_ = table_->Exchange(index_, kept_);
 }
 
 // ---- ListChgUndo
@@ -48,11 +50,12 @@ ListChgUndo::ListChgUndo(ListHdr* list, int32_t index, const void* source)
   new_bytes_ = NewPairBuffer(len_);
   old_bytes_ = new_bytes_ + len_;
   CopyOrZero(new_bytes_, source, len_);
-  list_->GrowTo(index_ + 1);
-  if (uint8_t* elem = list_->Elem(index_)) {
+  applied_ = list_->GrowTo(index_ + 1);
+  if (uint8_t* elem = applied_ ? list_->Elem(index_) : nullptr) {
     std::memcpy(old_bytes_, elem, len_);
     std::memcpy(elem, new_bytes_, len_);
   } else {
+    applied_ = false;
     std::memcpy(old_bytes_, list_->DefaultElem(), len_);
   }
 }
@@ -60,12 +63,14 @@ ListChgUndo::ListChgUndo(ListHdr* list, int32_t index, const void* source)
 ListChgUndo::~ListChgUndo() { std::free(new_bytes_); }
 
 void ListChgUndo::Undo() {
+  if (!applied_) return;
   if (uint8_t* elem = list_->Elem(index_)) std::memcpy(elem, old_bytes_, len_);
   list_->Truncate(old_count_);
 }
 
 void ListChgUndo::Redo() {
-  list_->GrowTo(index_ + 1);
+  applied_ = list_->GrowTo(index_ + 1);
+  if (!applied_) return;
   if (uint8_t* elem = list_->Elem(index_)) std::memcpy(elem, new_bytes_, len_);
 }
 
@@ -90,22 +95,24 @@ void ListDefaultUndo::Redo() { std::memcpy(list_->DefaultElem(), new_bytes_, len
 
 InsNTUndo::InsNTUndo(NodeTab* table, int32_t index, int32_t count)
     : table_(table), index_(index), count_(count), old_count_(table->Count()) {
-  table_->InsertNull(count_, index_);
+  applied_ = table_->InsertNull(count_, index_);
 }
 
 void InsNTUndo::Undo() {
+  if (!applied_) return;
   table_->Remove(count_, index_);
   table_->Truncate(old_count_);
 }
 
-void InsNTUndo::Redo() { table_->InsertNull(count_, index_); }
+void InsNTUndo::Redo() { applied_ = table_->InsertNull(count_, index_); }
 
 InsListUndo::InsListUndo(ListHdr* list, int32_t index, int32_t count)
     : list_(list), index_(index), count_(count), old_count_(list->Count()) {
-  list_->InsertDefault(count_, index_);
+  applied_ = list_->InsertDefault(count_, index_);
 }
 
 void InsListUndo::Undo() {
+  if (!applied_) return;
   const int32_t cnt = list_->Count();
   const int32_t n = std::min(count_, cnt - index_);
   if (n > 0 && index_ >= 0) {
@@ -117,7 +124,7 @@ void InsListUndo::Undo() {
   list_->Truncate(old_count_);
 }
 
-void InsListUndo::Redo() { list_->InsertDefault(count_, index_); }
+void InsListUndo::Redo() { applied_ = list_->InsertDefault(count_, index_); }
 
 // ---- DelNTUndo
 
@@ -162,7 +169,7 @@ void DelListUndo::KeepAndRemove() {
 }
 
 void DelListUndo::Undo() {
-  list_->InsertDefault(count_, index_);
+  if (!list_->InsertDefault(count_, index_)) return;
   list_->Truncate(old_count_);
   if (count_ > 0 && kept_)
     std::memcpy(list_->Data() + static_cast<int64_t>(index_) * len_, kept_,

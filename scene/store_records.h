@@ -28,6 +28,7 @@ class NTabChgUndo : public IUndo {
   int32_t index_;
   NodeHdr* kept_;  // owned: the node outside the tree (removed one, or after Undo the new one)
   int32_t old_count_;
+  bool applied_ = false;  // false when the table could not grow: the change never happened
 };
 
 // Writes one list element, growing the list to reach it.
@@ -47,6 +48,7 @@ class ListChgUndo : public IUndo {
   uint8_t* new_bytes_;  // owned: one buffer of twice the element length
   uint8_t* old_bytes_;  // second half of it
   int32_t old_count_;
+  bool applied_ = false;  // false when the list could not grow: the change never happened
 };
 
 // Replaces a list's default element.
@@ -80,6 +82,7 @@ class InsNTUndo : public IUndo {
   int32_t index_;
   int32_t count_;
   int32_t old_count_;
+  bool applied_ = false;  // false when the slots could not be inserted
 };
 
 // Inserts default elements into a list.
@@ -96,6 +99,7 @@ class InsListUndo : public IUndo {
   int32_t index_;
   int32_t count_;
   int32_t old_count_;
+  bool applied_ = false;  // false when the elements could not be inserted
 };
 
 // Removes table slots that NTabChgUndo records have already emptied.

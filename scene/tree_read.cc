@@ -35,6 +35,7 @@ constexpr const char* kBadLength = "impossible element length in input file";
 constexpr const char* kTooDeep = "tables nested too deeply in input file";
 constexpr const char* kTrailing = "data after the end of the tree in input file";
 constexpr const char* kWrongSize = "value of the wrong size for its type in input file";
+constexpr const char* kNoMemory = "not enough memory to read input file";
 
 // Small reads (counts, kinds, short payloads) are served from a buffer of this size; longer runs
 // go straight from inflate into their storage.
@@ -205,9 +206,11 @@ bool TreeReader::ReadTable(NodeTab* table, int32_t count, int depth) {
   if (count < 0) return Fail(kNegative);
   if (count > Remaining() / 4) return Fail(kBeyondEnd);  // every slot takes at least its kind
   // Slots, too, are made as their kinds arrive: doubling beyond a first batch.
-  table->GrowTo(std::min(count, kEagerSlots));
+  if (!table->GrowTo(std::min(count, kEagerSlots))) return Fail(kNoMemory);
   for (int32_t i = 0; i < count; ++i) {
-    if (i == table->Count()) table->GrowTo(static_cast<int32_t>(std::min<int64_t>(count, 2 * i)));
+    if (i == table->Count() &&
+        !table->GrowTo(static_cast<int32_t>(std::min<int64_t>(count, 2 * i))))
+      return Fail(kNoMemory);
     int32_t kind;
     if (!ReadInt(&kind)) return false;
     if (kind == DT_NUL) continue;
@@ -324,7 +327,7 @@ bool TreeReader::ReadElements(ListHdr* list, int32_t count) {
   const DatumType type = list->Elem_Type();
   for (int32_t have = 0; have < count;) {
     const auto next = static_cast<int32_t>(NextStep(have, count, len));
-    list->ResizeRaw(next);
+    if (!list->ResizeRaw(next)) return Fail(kNoMemory);
     uint8_t* at = list->Data() + have * len;
     if (!ReadBytes(at, (next - have) * len)) return false;
     if (swap_)
@@ -345,9 +348,10 @@ bool TreeReader::ReadUpgradedElements(ListHdr* list, int32_t old_len, int32_t co
   if (keeps_bytes) block.resize(static_cast<size_t>(per_block) * old_len);
   for (int32_t have = 0; have < count;) {
     const int32_t n = std::min(per_block, count - have);
-    if (list->Count() < have + n)
-      list->ResizeRaw(
-          static_cast<int32_t>(std::max<int64_t>(have + n, NextStep(have, count, len))));
+    if (list->Count() < have + n &&
+        !list->ResizeRaw(
+            static_cast<int32_t>(std::max<int64_t>(have + n, NextStep(have, count, len)))))
+      return Fail(kNoMemory);
     uint8_t* at = list->Data() + have * len;
     if (!keeps_bytes) {
       if (!Skip(int64_t{n} * old_len)) return false;

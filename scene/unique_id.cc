@@ -39,6 +39,13 @@ UniqueId NewUniqueId() {
 
 UniqueId LastUniqueId() { return last_id.load(); }
 
+void RaiseLastUniqueId(UniqueId floor) {
+  if (floor > kMaxPlausibleId) return;
+  UniqueId last = last_id.load();
+  while (last < floor && !last_id.compare_exchange_weak(last, floor)) {
+  }
+}
+
 void SetUniqueIdClock(UniqueIdClock clock) { id_clock.store(clock); }
 
 int32_t FindIndexByUid(const SceneStore& store, UniqueId id, int32_t kind, int32_t id_attribute) {

@@ -20,6 +20,11 @@ using UniqueId = int64_t;
 UniqueId NewUniqueId();
 // The last id issued (0 before the first).
 UniqueId LastUniqueId();
+// Makes every id issued from now on larger than `floor` (a loaded scene's ids). Values beyond
+// any plausible clock reading (above kMaxPlausibleId) come from damaged files and are ignored,
+// so that the ids issued afterwards can never overflow.
+inline constexpr UniqueId kMaxPlausibleId = INT64_MAX / 2;
+void RaiseLastUniqueId(UniqueId floor);
 
 // The clock ids are taken from, in file-time ticks; null restores the system clock (tests
 // install a fake one).

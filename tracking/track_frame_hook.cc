@@ -58,7 +58,8 @@ void TrkAxs::RunZWT(int32_t tracker) {
 }
 
 void TrkAxs::RecalcObjectZWTs(int32_t object) {
-  if (ZwtRecalcFn hook = zwt_recalc_hook.load()) hook(*scene_, object);
+  // The recalculation needs the document (its objects' paths); the store is the document's.
+  if (ZwtRecalcFn hook = zwt_recalc_hook.load(); hook && doc_) hook(*scene_, object);
 }
 
 }  // namespace molt

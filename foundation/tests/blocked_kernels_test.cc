@@ -159,6 +159,35 @@ TEST(BlockedKernelsTest, SmallShapesEqualTheirScalarSums) {
   }
 }
 
+// The products of rows (A B^T) keep DotF64's order for every element whatever tile it falls
+// in: every row and column remainder of the tiles against dots through the blocks of 16 and
+// each tail after them, and a full 64 x 64 block.
+TEST(BlockedKernelsTest, RowProductsKeepTheDotOrder) {
+  for (Contents contents : {Contents::kRandom, Contents::kSignedZeros}) {
+    for (int64_t rows : {1, 2, 3, 5}) {
+      for (int64_t cols : {1, 2, 3, 4, 5, 9}) {
+        for (int64_t inner : {15, 16, 17, 18, 19, 20, 31, 32, 35, 47, 48, 50, 64, 67}) {
+          SCOPED_TRACE(testing::Message() << rows << "x" << cols << " inner " << inner);
+          Field a(rows, inner, 1, 3, contents), bt(cols, inner, 4, 1, contents);
+          Field c(rows, cols, 13, 2, contents);
+          ExpectElementwise(
+              c, [&](const MatBlock& v) { v.SubtractProductABt(a.view, bt.view); },
+              [&](int64_t i, int64_t j, double old) {
+                return old - DotF64(&a.view(i, 0), &bt.view(j, 0), inner);
+              });
+          if (testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+  Field a(64, 64, 1), bt(64, 64, 2), c(64, 64, 3);
+  ExpectElementwise(
+      c, [&](const MatBlock& v) { v.SubtractProductABt(a.view, bt.view); },
+      [&](int64_t i, int64_t j, double old) {
+        return old - DotF64(&a.view(i, 0), &bt.view(j, 0), 64);
+      });
+}
+
 TEST(BlockedKernelsTest, TwoRowUpdateMatchesTheGeneralOne) {
   Field at(2, 6, 20), b(2, 9, 21), c1(6, 9, 22), c2(6, 9, 22);
   c1.view.AddProductAtB2(at.view, b.view);

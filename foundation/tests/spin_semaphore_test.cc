@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,34 @@ TEST(SpinSemaphoreTest, ReleaseOfManyWakesEverySleeper) {
   semaphore.Release(4);
   for (std::thread& sleeper : sleepers) sleeper.join();
   EXPECT_FALSE(semaphore.TryAcquire());
+}
+
+// With one poller at a time, a stream of single releases (with pauses that let the takers fall
+// asleep) and one release of many must each reach a taker: none is lost between the poller,
+// the sleepers and the wake-ups handed on.
+TEST(SpinSemaphoreTest, OnePollerStillServesEveryUnit) {
+  constexpr int kTakers = 6, kEach = 3000;
+  SpinSemaphore sem(0, 20, 1);
+  std::atomic<int> taken{0};
+  std::vector<std::thread> takers;
+  for (int t = 0; t < kTakers; ++t) {
+    takers.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        sem.Acquire();
+        taken.fetch_add(1);
+      }
+    });
+  }
+  const int total = kTakers * kEach;
+  for (int i = 0; i < total / 2; ++i) {
+    sem.Release();
+    if (i % 500 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  sem.Release(total - total / 2);
+  for (std::thread& t : takers) t.join();
+  EXPECT_EQ(taken.load(), total);
+  EXPECT_FALSE(sem.TryAcquire());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -68,8 +69,7 @@ const ChunkCase kChunkCases[] = {
     {"fewer items than workers", 8, 0, 7, 0, false, 1},
     {"uneven tail", 3, 1000, 10, 0, false, 4},
     {"negative start", 4, -20, 40, 0, false, 10},
-    {"one worker takes the whole range", 1, 0, 1000, 0, false, 1000},
-    {"one worker, fixed chunks", 1, 5, 1000, 7, false, 7},
+    {"one worker (the caller) runs inline", 1, 5, 1000, 7, true, 0},
     {"chunks of one", 2, 0, 5000, 1, false, 1},
     {"negative chunk means the default", 8, 0, 100, -3, false, 13},
     {"no pool", 0, 3, 50, 0, true, 0},
@@ -100,7 +100,9 @@ TEST(ThreadPoolTest, ChunksCoverEveryItemExactlyOnce) {
                                ? c.expected_chunk
                                : c.nquant - c.expected_chunk * (expected_chunks - 1);
         EXPECT_EQ(chunks[i].count, expected);
-        EXPECT_NE(chunks[i].thread, std::this_thread::get_id());  // the caller only waits
+        // The caller works as the last worker; the pool's threads have the other indexes.
+        EXPECT_EQ(chunks[i].thread == std::this_thread::get_id(),
+                  chunks[i].thread_index == c.workers - 1);
         EXPECT_GE(chunks[i].thread_index, 0);
         EXPECT_LT(chunks[i].thread_index, c.workers);
       }
@@ -230,6 +232,60 @@ TEST(ThreadPoolTest, LoopBesideARunningLoopRunsInlineWithoutWaiting) {
   EXPECT_FALSE(pool.Busy());
 }
 
+// From a body of pool A's loop, runs a loop on pool B (whose caller then works as B's last
+// worker) and then a loop on A, which must still run inline with the body's own index of A.
+class TwoPoolTask : public ParallelTask {
+ public:
+  TwoPoolTask(ThreadPool* a, ThreadPool* b) : a_(a), b_(b) {}
+  void Run(int32_t start, int32_t count, int32_t thread_index) override {
+    for (int32_t i = start; i < start + count; ++i) {
+      RecordingTask on_b(0, 20);
+      b_->ParallelFor(on_b, 0, 20, 1);
+      RecordingTask on_a(0, 10);
+      a_->ParallelFor(on_a, 0, 10, 0);
+      std::vector<Chunk> chunks = on_a.SortedChunks();
+      bool inline_here = chunks.size() == 1 && chunks[0].thread == std::this_thread::get_id() &&
+                         chunks[0].thread_index == thread_index;
+      if (!on_b.EachItemOnce() || !on_a.EachItemOnce() || !inline_here) faults_.fetch_add(1);
+    }
+  }
+  std::atomic<int> faults_{0};
+
+ private:
+  ThreadPool* a_;
+  ThreadPool* b_;
+};
+
+TEST(ThreadPoolTest, CallerOfAnotherPoolKeepsItsIndexOfTheFirst) {
+  ThreadPool a(3, 3), b(2, 2);
+  TwoPoolTask task(&a, &b);
+  a.ParallelFor(task, 0, 12, 1);
+  EXPECT_EQ(task.faults_.load(), 0);
+}
+
+// Loops in quick succession, each with its task on the stack, some after the workers have
+// gone to sleep: a worker woken for one loop must never touch the next loop's fields or a
+// finished loop's task, and a caller that takes back wake-ups no worker used must still see
+// every item done.
+TEST(ThreadPoolTest, BackToBackLoopsWithSleepingWorkers) {
+  ThreadPool pool(4, 4);
+  int wrong = 0;
+  for (int round = 0; round < 400; ++round) {
+    if (round % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const int32_t items = 1 + round % 37;
+    const int32_t chunk = round % 3 == 0 ? 0 : round % 3;
+    RecordingTask task(round, items);
+    pool.ParallelFor(task, round, items, chunk);
+    if (!task.EachItemOnce()) ++wrong;
+    std::vector<Chunk> chunks = task.SortedChunks();
+    for (const Chunk& c : chunks) {
+      if (c.thread_index < 0 || c.thread_index >= 4) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_FALSE(pool.Busy());
+}
+
 class ProcessPoolTest : public ::testing::Test {
  protected:
   void SetUp() override { saved_ = SetThreadPool(nullptr); }
@@ -250,13 +306,14 @@ TEST_F(ProcessPoolTest, WithoutAPoolLoopsRunInline) {
 }
 
 TEST_F(ProcessPoolTest, StartedPoolServesTheFreeParallelFor) {
-  StartThreadPool(1);  // one worker fits on every machine
-  EXPECT_EQ(PoolWorkerCount(), 1);
+  StartThreadPool(2);
+  const int32_t workers = PoolWorkerCount();
+  EXPECT_EQ(workers, std::min(2, LogicalProcessorCount()));
   RecordingTask task(0, 30);
   ParallelFor(task, 0, 30, 10);
   EXPECT_TRUE(task.EachItemOnce());
   for (const Chunk& chunk : task.SortedChunks()) {
-    EXPECT_NE(chunk.thread, std::this_thread::get_id());
+    EXPECT_EQ(chunk.thread == std::this_thread::get_id(), chunk.thread_index == workers - 1);
   }
   delete SetThreadPool(nullptr);
 }

@@ -19,7 +19,7 @@ class WorkQueueTestPeer {
  public:
   static int32_t BlockedPushers(WorkQueue& queue) { return queue.blocked_pushers_.load(); }
   static int32_t IdleWaiters(WorkQueue& queue) {
-    std::lock_guard<std::mutex> hold(queue.mu_);
+    std::lock_guard<SpinLock> hold(queue.lock_);
     return queue.idle_waiters_;
   }
   static bool Closing(WorkQueue& queue) { return queue.closing_.load(); }

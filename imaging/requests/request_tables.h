@@ -29,6 +29,10 @@ struct ColorTableServices {
   void* (*acquire)(const StringBuf& name);
   void (*add_ref)(void* table);
   void (*release)(void* table);
+  // Maps count pixels of four uint16 (the fourth carries no result) or of three floats; src
+  // and dst may be the same. Null: tables are found but not applied.
+  void (*apply16)(const void* table, const uint16_t* src, uint16_t* dst, int32_t count);
+  void (*apply_float)(const void* table, const float* src, float* dst, int32_t count);
 };
 
 // Install the services (null: none); the structures must outlive every request. Set once at

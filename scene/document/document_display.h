@@ -74,6 +74,10 @@ struct DocumentDisplay {
   int32_t local_handles = 0;
   int32_t path_handles = 0;
   int32_t spinal_mode = 0;
+  // Playback tracking: on while a tracking panel (tracker, planar, hierarchy) is open; the
+  // playback rate, negative while playing backwards.
+  int32_t tracking_mode = 0;
+  double play_rate = 1.0;
 };
 
 // The display state of a new document from the preferences (null: built-in values only).

@@ -179,6 +179,10 @@ class SceneDocument : public SceneStore {
   // the scene's view state is applied to the windows. Returns 1.
   int32_t AfterOpen(const char* path, int created);
   int64_t load_stamp() const { return load_stamp_; }
+  // Set while batch processing runs through scenes: files the program would write are then not
+  // looked for or asked about when a scene loads.
+  bool batch_running() const { return batch_running_; }
+  void set_batch_running(bool running) { batch_running_ = running; }
   void set_load_stamp(int64_t stamp) { load_stamp_ = stamp; }
   Stopwatch& stopwatch(int i) { return stopwatches_[i]; }
 
@@ -252,6 +256,7 @@ class SceneDocument : public SceneStore {
   RoomManager rooms_;
   StringBuf scene_path_;
   int64_t load_stamp_ = 0;
+  bool batch_running_ = false;
   double frame_scale_ = 1.0;
   double frame_offset_ = 0;
   FrameRange ranges_[5];

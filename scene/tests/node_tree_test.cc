@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "scene/store_records.h"
 #include "scene/tests/check_capture.h"
 
 namespace molt {
@@ -100,6 +101,43 @@ TEST(ListHdrTest, GrowToUsesTheGrowthStepAndTheDefaultElement) {
     EXPECT_EQ(l.Capacity(), c.capacity);
     ASSERT_EQ(l.Count(), c.n);
     for (int i = 0; i < c.n; ++i) EXPECT_EQ(*reinterpret_cast<double*>(l.Elem(i)), 2.5);
+  }
+}
+
+// Storage that cannot be had (a petabyte here) leaves the list or table exactly as it was
+// and is reported to the caller, instead of a null buffer being written through.
+TEST(ListHdrTest, GrowthBeyondMemoryFailsAndKeepsTheContents) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer aborts on impossible allocations";
+#endif
+  constexpr int32_t kHuge = 1 << 30;
+  std::vector<char> def(1 << 20, 7);
+  ListHdr l(DT_TEXTURE, def.data(), 1 << 20);
+  ASSERT_TRUE(l.GrowTo(2));
+  l.Elem(1)[0] = 42;
+  const int32_t capacity = l.Capacity();
+  EXPECT_FALSE(l.GrowTo(kHuge));
+  EXPECT_FALSE(l.InsertDefault(kHuge, 1));
+  EXPECT_FALSE(l.ResizeRaw(kHuge));
+  ASSERT_EQ(l.Count(), 2);
+  EXPECT_EQ(l.Capacity(), capacity);
+  EXPECT_EQ(l.Elem(0)[5], 7);
+  EXPECT_EQ(l.Elem(1)[0], 42);
+
+  // The store's change records keep the tree as it was, and their undo touches nothing.
+  ListHdr small(DT_TEXTURE, def.data(), 1 << 20);
+  ASSERT_TRUE(small.GrowTo(1));
+  {
+    ListChgUndo change(&small, kHuge, def.data());
+    EXPECT_EQ(small.Count(), 1);
+    change.Undo();
+    EXPECT_EQ(small.Count(), 1);
+  }
+  {
+    InsListUndo insert(&small, 0, kHuge);
+    EXPECT_EQ(small.Count(), 1);
+    insert.Undo();
+    EXPECT_EQ(small.Count(), 1);
   }
 }
 

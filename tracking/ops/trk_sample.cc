@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/shot_frames_least.h"
+#include "imaging/shot_runtime.h"
 #include "scene/document/scene_document.h"
 #include "scene/object_attr_numbers.h"
 #include "scene/projection/map3d.h"
@@ -190,8 +190,15 @@ int TrkAxs::AvgImageColor(int32_t tracker, int frame, int is3d, Vector* rgb) {
   const long y0 = std::max(0L, edge((pos.y - wh.y + 1) * H / 2 - 0.5));
   const long y1 = std::min<long>(H - 1, edge((pos.y + wh.y + 1) * H / 2 - 0.5));
   if (x1 < x0 || y1 < y0) return 0;
-  std::unique_ptr<ShotFrameRows> image = FetchShotFrameRows(doc, ShotOf(tracker), frame);
+  const int32_t shot = ShotOf(tracker);
+  if (!doc.shot_runtimes().Find(shot)) return 0;
+  ImgBuffer* image = doc.shot_runtimes().FetchFrame(shot, frame, 0);
   if (!image) return 0;
+  // The fetched frame may be smaller than the size the box was clipped to.
+  if (x1 >= image->Wid() || y1 >= image->Hei() || !image->HasPixels()) {
+    image->Release();
+    return 0;
+  }
   const int32_t cols = static_cast<int32_t>(x1 - x0 + 1), rows = static_cast<int32_t>(y1 - y0 + 1);
   std::vector<float> row(static_cast<size_t>(cols) * 3);
   // A cosine window over the box, 1 at its centre and 0 at its rim.
@@ -199,8 +206,7 @@ int TrkAxs::AvgImageColor(int32_t tracker, int frame, int is3d, Vector* rgb) {
   double sum_w = 0;
   Vector sum;
   for (int32_t i = 0; i < rows; ++i) {
-    if (!image->GetRowFloat(static_cast<int32_t>(y0) + i, static_cast<int32_t>(x0), cols, row.data()))
-      return 0;
+    image->GetRowFloat(static_cast<int32_t>(x0), static_cast<int32_t>(y0) + i, cols, row.data());
     for (int32_t j = 0; j < cols; ++j) {
       const double dx = (j - cx) / (cx + 1), dy = (i - cy) / (cy + 1);
       const double w = std::max(0.0, std::cos(std::sqrt(dx * dx + dy * dy) * kPi / 2));
@@ -208,6 +214,7 @@ int TrkAxs::AvgImageColor(int32_t tracker, int frame, int is3d, Vector* rgb) {
       sum_w += w;
     }
   }
+  image->Release();
   if (!(sum_w > 0)) return 0;
   *rgb = sum * (1.0 / sum_w);
   return 1;

@@ -2,7 +2,13 @@
 // offset and the average image colour.
 #include <gtest/gtest.h>
 
-#include "imaging/shot_frames_least.h"
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "imaging/buffers/buffer_create.h"
+#include "imaging/readers/reader_cache.h"
+#include "imaging/test_support/cache_budget.h"
 #include "scene/store_text.h"
 #include "tracking/ops/tracker_lists.h"
 #include "tracking/tests/tracker_fixture.h"
@@ -171,24 +177,35 @@ TEST_F(TrkSortTest, ThePriorOffsetIsFrozen) {
   EXPECT_EQ(trk().FindOffsetKey(t, 15), -1);
 }
 
-// A frame of the shot's size whose red is the column number and green the row number.
-class Ramp : public ShotFrameRows {
+// Footage of frames of 1920 x 1080 whose red is the column number and green the row number.
+class RampReader : public Reader {
  public:
+  bool Open(StringBuf&) override { return true; }
   int32_t Width() const override { return 1920; }
   int32_t Height() const override { return 1080; }
-  bool GetRowFloat(int32_t row, int32_t x, int32_t count, float* rgb) const override {
-    if (row < 0 || row >= 1080 || x < 0 || x + count > 1920) return false;
-    for (int32_t i = 0; i < count; ++i) {
-      rgb[3 * i] = static_cast<float>(x + i);
-      rgb[3 * i + 1] = static_cast<float>(row);
-      rgb[3 * i + 2] = 1;
+  double FrameRate() const override { return 24; }
+  double Aspect() const override { return 1920.0 / 1080; }
+  int32_t FrameCount() const override { return 10; }
+  int32_t TypeCode() const override { return kIflReaderType; }
+  ImgBuffer* ReadFrame(int32_t, const FrameReadParams&) override {
+    ImgBuffer* image = NewGenericFloatOrEmpty(1920, 1080, 1.0f, nullptr);
+    std::vector<float> row(3 * 1920);
+    for (int32_t y = 0; y < 1080; ++y) {
+      for (int32_t x = 0; x < 1920; ++x) {
+        row[3 * x] = static_cast<float>(x);
+        row[3 * x + 1] = static_cast<float>(y);
+        row[3 * x + 2] = 1;
+      }
+      image->SetRowFloat(0, y, 1920, row.data());
     }
-    return true;
+    return image;
   }
 };
 
-std::unique_ptr<ShotFrameRows> RampSource(const SceneStore&, int32_t, int32_t) {
-  return std::make_unique<Ramp>();
+Reader* OpenRamp(StringBuf& name) {
+  const std::string text = name.Text();
+  if (text.size() > 5 && text.compare(text.size() - 5, 5, ".ramp") == 0) return new RampReader;
+  return OpenPlaceholderReader(name);
 }
 
 TEST_F(TrkSortTest, TheAverageColourUnderATracker) {
@@ -199,8 +216,12 @@ TEST_F(TrkSortTest, TheAverageColourUnderATracker) {
     trk().SetEnableKey(t, 0, 1);
     trk().SetHistAt(t, 3, 7, Point{0.0, 0.0}, 1, 1);
   });
-  EXPECT_EQ(trk().AvgImageColor(t, 3, 0, &rgb), 0);  // no frame supply
-  SetShotFrameSource(RampSource);
+  const ReaderFactory previous = SetReaderFactory(&OpenRamp);
+  ScopedCacheBudget budget(int64_t{1} << 30);
+  const std::string footage = folder_ + "/frames.ramp";
+  std::ofstream(footage) << "ramp";
+  Quiet([&] { SetStoreText(*doc_, footage.c_str(), SHOT, 0, SHOT_NAME); });
+  doc_->shot_runtimes().Rebuild(*doc_);
   // The box over the pattern is columns 940 to 979 and rows 533 to 546 of the 1920 x 1080
   // frame; its window is symmetric about the box's centre, so a ramp averages to the centre.
   EXPECT_EQ(trk().AvgImageColor(t, 3, 0, &rgb), 1);
@@ -216,7 +237,9 @@ TEST_F(TrkSortTest, TheAverageColourUnderATracker) {
   });
   EXPECT_EQ(trk().AvgImageColor(t, 3, 1, &rgb), 1);
   EXPECT_NEAR(rgb.x, (940 + 979) / 2.0, 1e-4);
-  SetShotFrameSource(nullptr);
+  doc_->shot_runtimes().Clear();
+  FlushIdleReaders();
+  SetReaderFactory(previous);
 }
 
 }  // namespace
