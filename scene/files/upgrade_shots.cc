@@ -203,9 +203,9 @@ void ShotSteps::BlipParams() {
     SetStoreDouble(s_, v, SHOT, i_, SHOT_BLIPAR, slot);
   };
   if (slots <= 9) {
-    const int32_t set = ConfigStore::GetInt(FourCC("glob"), FourCC("dcor"));
+    const int32_t set = TuningStore().GetInt(FourCC("glob"), FourCC("dcor"));
     const auto constant = [&](int32_t code, double fallback) {
-      return ConfigStore::Has(set, code) ? ConfigStore::GetDouble(set, code) : fallback;
+      return TuningStore().Has(set, code) ? TuningStore().GetDouble(set, code) : fallback;
     };
     put_double(SHOT_BLIPAR_SMLDENS, constant(FourCC("sdns"), 0.002));
     put_double(SHOT_BLIPAR_BIGDENS, constant(FourCC("bdns"), 0.001));
