@@ -31,3 +31,9 @@ cmake --build "$build" --target tracking_track_tests -j "$(nproc)"
 filter='RunTrackersTest.OneWorkerAndManyGiveTheSameRecords:WindowSearchTest.ScoresDoNotDependOnTheWorkers'
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   "$build/tracking/tracking_track_tests" --gtest_filter="$filter" --gtest_brief=1
+
+# Automatic tracking: range blipping, linking and peeling on eight workers against one.
+cmake --build "$build" --target tracking_auto_tests -j "$(nproc)"
+filter='*Serial*:*Parallel*:AutoTrackingTest.*:StereoAutoTrackingTest.*:*Cancel*:PeelRulesTest.*'
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+  "$build/tracking/tracking_auto_tests" --gtest_filter="$filter" --gtest_brief=1

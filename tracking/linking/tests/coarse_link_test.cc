@@ -135,6 +135,31 @@ TEST_F(CoarseLinkTest, ModeOnePredictsWithTheModelAndStoresIt) {
   EXPECT_NEAR(GetStorePoint(*doc_, SHOT, 0, SHOT_AVGVEL, 5).x, du, 1e-6);
 }
 
+TEST_F(CoarseLinkTest, ModeOneLinksAlikeSeriallyAndInParallel) {
+  SetMode(1);
+  // Frames 0..11: blip constellations moving 0.05 a frame; a tracker valid on frames 6..11
+  // gives those pairs their model instead.
+  const int32_t t = MakeTracker();
+  Quiet([&] {
+    trk().SetEnableKey(t, 0, 1);
+    for (int f = 6; f <= 11; ++f) trk().SetHistAt(t, f, 7, Point{0.05 * f - 0.5, 0.1}, 1, 1);
+  });
+  std::vector<std::vector<Blip>> runs[2];
+  for (int run = 0; run < 2; ++run) {
+    for (int f = 0; f <= 11; ++f) PutBlips(0, f, Stars(0.05f * f - 0.3f, 0));
+    UsePool(run == 0 ? 0 : 8);
+    Quiet([&] { LinkRange(*doc_, 0, 0, 0, 11); });
+    for (int f = 0; f <= 11; ++f) runs[run].push_back(BlipsOf(0, f));
+  }
+  for (int f = 0; f <= 11; ++f) EXPECT_TRUE(SameBlips(runs[0][f], runs[1][f])) << f;
+  int linked = 0;
+  for (const Blip& b : runs[1][5]) linked += b.following >= 0;
+  EXPECT_GE(linked, 15);
+  const MotionModel2D m = GetStoreValue<MotionModel2D>(*doc_, DT_COARSECOEF, OBJECT, 0, OBJ_MOTEST, 8);
+  EXPECT_EQ(m.kind, MotionModel2D::kTranslation);  // from the tracker
+  EXPECT_NEAR(m.ax0, 0.05, 1e-6);
+}
+
 TEST_F(CoarseLinkTest, TheTuningSetOverridesOnlyWhatItDefines) {
   const int32_t set = 4242;
   TuningStore().SetDouble(set, FourCC("mtkl"), 21);

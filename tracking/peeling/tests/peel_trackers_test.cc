@@ -136,6 +136,19 @@ TEST_F(PeelTrackersTest, DamagedLinksEndTrailsWithoutReadingPastTheLists) {
   EXPECT_TRUE(Checks().empty());
 }
 
+TEST_F(PeelTrackersTest, ShotsWithoutBlipsOrOfOneFrameMakeNothingQuietly) {
+  SetLinkPar(0, 1, 50000, 50000);  // the panel's largest counts
+  Peel();                          // no blip lists at all
+  EXPECT_EQ(Peeled(), 0);
+  SetShotEnd(0, 0);
+  PutBlips(0, 0, {MakeBlip(0.1f, 0.1f)});
+  // One frame: a one-point trail starts there; no frame is weighted, so it scores 0 and is
+  // taken on its jitter alone.
+  Peel();
+  EXPECT_EQ(Peeled(), 1);
+  EXPECT_TRUE(Checks().empty());
+}
+
 TEST_F(PeelTrackersTest, MadeTrackersFollowTheirTrails) {
   SpreadTrails(4);
   SetLinkPar(0, 5, 4, 0);

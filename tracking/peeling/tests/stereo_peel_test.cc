@@ -130,6 +130,23 @@ TEST_F(StereoPeelTest, OneTrackerFollowsThreeTrailsOfAClusterInTurn) {
   EXPECT_TRUE(trk().IsLocked(lt));
 }
 
+TEST_F(StereoPeelTest, ACandidateOverlappingAClustersMemberInTimeIsNotAdded) {
+  // Two left trails over overlapping frames both match the one right trail.
+  auto r = right_.Add(0, 14, [](int32_t f) { return Point{0.001 * f - 0.03, 0.0}; },
+                      static_cast<int16_t>(right_camera_));
+  auto a = left_.Add(0, 9, [](int32_t f) { return Point{0.001 * f, 0.0}; }, 0);
+  auto b = left_.Add(5, 14, [](int32_t f) { return Point{0.001 * f, 0.3}; }, 0);
+  for (int f = 0; f <= 9; ++f) matches_.push_back({f, a[f], r[f]});
+  // b's frames 10..14 pair with the right trail; a's own right blips are taken on 5..9.
+  for (int f = 10; f <= 14; ++f) matches_.push_back({f, b[f - 5], r[f]});
+  PutAll();
+  Quiet([&] { PeelTrackers(*doc_, 0); });
+  EXPECT_EQ(trk().ObjectTrackerCount(0), 1);
+  EXPECT_EQ(trk().ObjectTrackerCount(right_camera_), 1);
+  const int32_t lt = trk().ObjectTrackerAt(0, 0);
+  EXPECT_EQ(GetStoreInt(*doc_, TRACKER, lt, TRACKER_BLFRM), 0);  // the stronger pairing
+}
+
 TEST_F(StereoPeelTest, StaleCrossIndexesAreRefused) {
   Feature(0, 12, 0.1, 0.1);
   PutAll();
