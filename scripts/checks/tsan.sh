@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ThreadSanitizer run of the thread pool, parallel-for and work queue tests (their stress test
-# included) and of the frame supply (fetchers, frame caches, shot runtimes and read-ahead, with
-# their stress tests), in a build folder of its own beside the main one: "<main build>-tsan".
+# included), of the frame supply (fetchers, frame caches, shot runtimes and read-ahead, with
+# their stress tests) and of tracking runs and automatic tracking on many workers, in a build
+# folder of its own beside the main one: "<main build>-tsan".
 # Any race, lock-order or other report fails the stage.
 #   scripts/checks/tsan.sh <main build folder>
 set -euo pipefail

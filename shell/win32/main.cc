@@ -24,6 +24,7 @@
 #include "scene/win32/color_cache.h"
 #include "scene/win32/sound_player.h"
 #include "shell/command_line.h"
+#include "shell/startup/program_services.h"
 #include "shell/win32/main_window.h"
 #include "tracking/config/config_store.h"
 
@@ -77,6 +78,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
   LoadPreferencesAtStartup(UserFolder().Text());
   InstallCompletionSoundPlayer();
   LoadTuningConstants();  // after the preferences, before any worker reads the constants
+  InstallProgramServices();  // readers, colour maps, disk cache, tracking: before shots open
   StartThreadPool(ThreadPoolWorkersFromPrefs());
 
   HWND main_window = CreateMainWindow(instance);
