@@ -293,6 +293,7 @@ void Win32Ui::ShowPendingStatus() {
 void Win32Ui::SetStatusText(const char* text) {
   if (!status_ || !text) return;
   std::lock_guard<std::mutex> lock(status_mu_);
+  last_status_ = text;
   if (std::this_thread::get_id() == status_thread_) {
     has_pending_status_ = false;  // an older text from a worker must not follow this one
     SendStatusText(status_, text);
@@ -300,6 +301,11 @@ void Win32Ui::SetStatusText(const char* text) {
     pending_status_ = text;  // no Win32 call: see status_thread_
     has_pending_status_ = true;
   }
+}
+
+std::string Win32Ui::StatusText() const {
+  std::lock_guard<std::mutex> lock(status_mu_);
+  return last_status_;
 }
 
 void Win32Ui::Beep(uint32_t type) { MessageBeep(type); }

@@ -35,6 +35,9 @@ class Win32Ui : public UiServices {
   bool Progress(double fraction, const char* text) override;
   void EndProgress() override;
   void SetStatusText(const char* text) override;
+  // The newest text set from any thread (what the status line shows, or is about to), so that
+  // a later text can be appended to it; no Win32 call.
+  std::string StatusText() const override;
   void Beep(uint32_t type) override;
   AssertChoice AskAssert(const char* question) override;
 
@@ -52,8 +55,9 @@ class Win32Ui : public UiServices {
   // newest text is kept.
   std::thread::id status_thread_;
   HWND relay_ = nullptr;  // message-only window on the status window's thread
-  std::mutex status_mu_;
+  mutable std::mutex status_mu_;
   std::string pending_status_;
+  std::string last_status_;
   bool has_pending_status_ = false;
 };
 

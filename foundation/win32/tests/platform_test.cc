@@ -167,6 +167,7 @@ TEST(Win32UiTest, StatusTextReachesTheStatusWindowAsUtf8) {
   char text[64] = {};
   GetWindowTextA(status, text, sizeof text);
   EXPECT_STREQ(text, "Tracking caf\xC3\xA9");
+  EXPECT_EQ(ui.StatusText(), "Tracking caf\xC3\xA9");  // read back to append to it
   DestroyWindow(status);
 }
 
