@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,13 +115,20 @@ TEST_F(LoadSaveTest, FailedSaveLeavesTheOldFileAndTheChangedState) {
   auto messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("File could not be written(3x), please re-save!\r", 0), 0u);
-  // A folder where no new file can be made (not for root, who writes anywhere).
+  // A disk that fills up while the new file is written (a file-size limit fails the writes
+  // for every user, root included).
   chmod(InFolder("keep/s.mtz").c_str(), 0644);
-  chmod(InFolder("keep").c_str(), 0555);
+  rlimit saved_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+  rlimit small = saved_limit;
+  small.rlim_cur = 64;
+  void (*saved_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const bool saved = SaveScene(*doc_, kSaveNormal);
-  chmod(InFolder("keep").c_str(), 0755);
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  setrlimit(RLIMIT_FSIZE, &saved_limit);
+  signal(SIGXFSZ, saved_handler);
   EXPECT_FALSE(saved);
+  EXPECT_NE(doc_->Changes(), 0);
   EXPECT_EQ(Bytes(InFolder("keep/s.mtz")), old);
 }
 
