@@ -26,6 +26,9 @@ void Bgr8ToRgba16(const uint8_t* src, uint16_t* dst, int32_t n);
 void Rgba16ToBgr8(const uint16_t* src, uint8_t* dst, int32_t n);
 void Bgr16ToRgba16(const uint16_t* src, uint16_t* dst, int32_t n);
 void Rgba16ToBgr16(const uint16_t* src, uint16_t* dst, int32_t n);
+// Three 16-bit samples a pixel with the first and third exchanged (RGB to Bgr16 and back). Unlike
+// the other kernels this one may run in place (src == dst).
+void SwapRgb16(const uint16_t* src, uint16_t* dst, int32_t n);
 void Bgr8ToRgbF(const uint8_t* src, float* dst, int32_t n, float r);
 void RgbFToBgr8(const float* src, uint8_t* dst, int32_t n, float scale);
 void Bgr16ToRgbF(const uint16_t* src, float* dst, int32_t n, float r);

@@ -160,6 +160,32 @@ void Rgba16ToBgr16(const uint16_t* __restrict src, uint16_t* __restrict dst, int
   }
 }
 
+void SwapRgb16(const uint16_t* src, uint16_t* dst, int32_t n) {
+  // Eight pixels (48 bytes, three registers) per step, all loaded before any is stored so that
+  // the swap may run in place. Windows of two pixels (12 bytes) are cut out at 0, 12, 24 and
+  // 36 bytes, reordered, and joined back into three registers.
+  const __m128i swap = _mm_setr_epi8(4, 5, 2, 3, 0, 1, 10, 11, 8, 9, 6, 7, -1, -1, -1, -1);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const auto* s = reinterpret_cast<const __m128i*>(src + 3 * i);
+    const __m128i a = _mm_loadu_si128(s), b = _mm_loadu_si128(s + 1), c = _mm_loadu_si128(s + 2);
+    const __m128i w0 = _mm_shuffle_epi8(a, swap);
+    const __m128i w1 = _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), swap);
+    const __m128i w2 = _mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), swap);
+    const __m128i w3 = _mm_shuffle_epi8(_mm_srli_si128(c, 4), swap);
+    auto* d = reinterpret_cast<__m128i*>(dst + 3 * i);
+    _mm_storeu_si128(d, _mm_or_si128(w0, _mm_slli_si128(w1, 12)));
+    _mm_storeu_si128(d + 1, _mm_or_si128(_mm_srli_si128(w1, 4), _mm_slli_si128(w2, 8)));
+    _mm_storeu_si128(d + 2, _mm_or_si128(_mm_srli_si128(w2, 8), _mm_slli_si128(w3, 4)));
+  }
+  for (; i < n; ++i) {
+    const uint16_t first = src[3 * i], second = src[3 * i + 1], third = src[3 * i + 2];
+    dst[3 * i] = third;
+    dst[3 * i + 1] = second;
+    dst[3 * i + 2] = first;
+  }
+}
+
 void Bgr8ToRgbF(const uint8_t* __restrict src, float* __restrict dst, int32_t n, float r) {
   // Four pixels per step: the 12 bytes reordered to R, G, B and widened four at a time.
   const __m128i rgb = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/cpu_features.h"
+#include "mediaio/luts/lut_blend16.h"
+
 namespace molt {
 
 LutCurve::~LutCurve() {
@@ -138,56 +141,23 @@ void ColorLut::AddEntry(float r, float g, float b) {
   }
 }
 
-namespace {
-
-// One axis of the 16-bit blend: the lower grid index and the 16-bit fraction. For 65535 the
-// index is n - 2 with fraction 65535, so index + 1 stays inside the grid.
-inline void Split16(uint32_t v, uint32_t last, uint32_t* index, uint32_t* fraction) {
-  uint32_t scaled = v * last;
-  uint32_t p = scaled + (scaled >> 16);
-  *index = p >> 16;
-  *fraction = p & 0xFFFF;
-}
-
-inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
-  return (a * (65536 - f) + b * f) >> 16;
-}
-
-}  // namespace
-
 void ColorLut::Apply16(const uint16_t* src, uint16_t* dst, int32_t count) const {
-  const uint16_t* samples[3] = {curve[0] ? curve[0]->samples : nullptr,
-                                curve[1] ? curve[1]->samples : nullptr,
-                                curve[2] ? curve[2]->samples : nullptr};
-  const int64_t strideR = int64_t{sizeG} * sizeB * 4, strideG = int64_t{sizeB} * 4;
-  for (int32_t p = 0; p < count; ++p, src += 4, dst += 4) {
-    uint32_t v[3] = {src[0], src[1], src[2]};
-    for (int c = 0; c < 3; ++c)
-      if (samples[c]) v[c] = samples[c][v[c]];
-    if (!grid16) {
-      dst[0] = static_cast<uint16_t>(v[0]);
-      dst[1] = static_cast<uint16_t>(v[1]);
-      dst[2] = static_cast<uint16_t>(v[2]);
-      continue;
-    }
-    uint32_t ir, fr, ig, fg, ib, fb;
-    Split16(v[0], lastR, &ir, &fr);
-    Split16(v[1], lastG, &ig, &fg);
-    Split16(v[2], lastB, &ib, &fb);
-    const uint16_t* c000 = grid16 + ir * strideR + ig * strideG + int64_t{ib} * 4;
-    const uint16_t* c100 = c000 + strideR;
-    const uint16_t* c010 = c000 + strideG;
-    const uint16_t* c110 = c100 + strideG;
-    for (int c = 0; c < 3; ++c) {
-      uint32_t g0b0 = Mix(c000[c], c100[c], fr);
-      uint32_t g1b0 = Mix(c010[c], c110[c], fr);
-      uint32_t g0b1 = Mix(c000[4 + c], c100[4 + c], fr);
-      uint32_t g1b1 = Mix(c010[4 + c], c110[4 + c], fr);
-      uint32_t b0 = Mix(g0b0, g1b0, fg);
-      uint32_t b1 = Mix(g0b1, g1b1, fg);
-      dst[c] = static_cast<uint16_t>(Mix(b0, b1, fb));
-    }
+  LutGrid16 lut;
+  for (int c = 0; c < 3; ++c) lut.samples[c] = curve[c] ? curve[c]->samples : nullptr;
+  if (!grid16) {
+    for (int32_t p = 0; p < count; ++p, src += 4, dst += 4)
+      for (int c = 0; c < 3; ++c) dst[c] = lut.samples[c] ? lut.samples[c][src[c]] : src[c];
+    return;
   }
+  lut.grid = grid16;
+  lut.strideR = sizeG * sizeB * 4;
+  lut.strideG = sizeB * 4;
+  lut.lastR = static_cast<uint32_t>(lastR);
+  lut.lastG = static_cast<uint32_t>(lastG);
+  lut.lastB = static_cast<uint32_t>(lastB);
+  static const bool avx2 = (ProbeCpuFeatures() & kCpuAvx2) != 0;
+  if (avx2) BlendLut16Avx2(lut, src, dst, count);
+  else BlendLut16Scalar(lut, src, dst, count);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/error_log.h"
+#include "imaging/buffers/pixel_rows.h"
 #include "mediaio/common/read_support.h"
 #include "mediaio/tiff/tiff_format.h"
 
@@ -96,7 +97,12 @@ ImgBuffer* ReadScanlines(TIFF* tif, const Header& h, const FrameReadParams& para
   auto* pixels = static_cast<uint8_t*>(memory);
   const int32_t w = static_cast<int32_t>(h.width);
   for (uint32_t y = 0; y < h.height; ++y) {
-    if (TIFFReadScanline(tif, raw.data(), y, 0) < 0) {
+    uint16_t* row16 = native16 ? reinterpret_cast<uint16_t*>(pixels + size_t{y} * access.rowStride)
+                               : nullptr;
+    // Three 16-bit samples a pixel have the size of the buffer's own row: the library decodes
+    // straight into it and the swap to blue first runs in place.
+    const bool direct = native16 && h.samples == 3;
+    if (TIFFReadScanline(tif, direct ? static_cast<void*>(row16) : raw.data(), y, 0) < 0) {
       return ReportReadFailure(kTiffReaderTitle, "Error while reading image data", name);
     }
     if (is_float) {
@@ -116,18 +122,13 @@ ImgBuffer* ReadScanlines(TIFF* tif, const Header& h, const FrameReadParams& para
         if (h.samples == 4) alpha[x] = s[4 * x + 3];
       }
       image->SetRowRGB24(0, y, w, bgr.data());
+    } else if (direct) {
+      SwapRgb16(row16, row16, w);
     } else if (native16) {
-      // Straight into the buffer's own rows (blue, green, red 16-bit samples): one pass.
+      // Into the buffer's own rows (blue, green, red 16-bit samples), the alpha aside.
       const auto* s = reinterpret_cast<const uint16_t*>(raw.data());
-      auto* d = reinterpret_cast<uint16_t*>(pixels + static_cast<size_t>(y) * access.rowStride);
-      for (int32_t x = 0; x < w; ++x) {
-        d[3 * x] = s[h.samples * x + 2];
-        d[3 * x + 1] = s[h.samples * x + 1];
-        d[3 * x + 2] = s[h.samples * x];
-      }
-      if (h.samples == 4) {
-        for (int32_t x = 0; x < w; ++x) alpha[x] = static_cast<uint8_t>(s[4 * x + 3] >> 8);
-      }
+      Rgba16ToBgr16(s, row16, w);
+      for (int32_t x = 0; x < w; ++x) alpha[x] = static_cast<uint8_t>(s[4 * x + 3] >> 8);
     } else {
       const auto* s = reinterpret_cast<const uint16_t*>(raw.data());
       for (int32_t x = 0; x < w; ++x) {

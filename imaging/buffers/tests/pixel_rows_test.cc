@@ -120,6 +120,21 @@ TEST(PixelRowsTest, ColourKernelsReorderAndConvert) {
       ASSERT_EQ(out16[4 * i + 3], 0x5A5A);
     }
 
+    // The 16-bit swap, to another row and in place; nothing is written past the row.
+    std::vector<uint16_t> swapped(3 * n + 1, 0x5A5A);
+    SwapRgb16(bgr16.data(), swapped.data(), n);
+    std::vector<uint16_t> in_place = bgr16;
+    in_place.push_back(0x5A5A);
+    SwapRgb16(in_place.data(), in_place.data(), n);
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(swapped[3 * i + c], bgr16[3 * i + 2 - c]);
+        ASSERT_EQ(in_place[3 * i + c], bgr16[3 * i + 2 - c]);
+      }
+    }
+    EXPECT_EQ(swapped[3 * n], 0x5A5A);
+    EXPECT_EQ(in_place[3 * n], 0x5A5A);
+
     std::vector<uint8_t> out8(3 * n + 1, 0xA5);
     Rgba16ToBgr8(rgba16.data(), out8.data(), n);
     for (int i = 0; i < n; ++i)
