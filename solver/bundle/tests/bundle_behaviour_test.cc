@@ -2,6 +2,7 @@
 // on synthetic scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,14 @@ namespace {
 using BundleBehaviourTest = SyntheticTest;
 
 double Norm3(const Matrix& a) { return std::sqrt(a(0) * a(0) + a(1) * a(1) + a(2) * a(2)); }
+
+// Lock words and weights of every frame, nothing locked yet.
+void ClearLocks(CrankObj& obj) {
+  const int32_t n = obj.nframe;
+  obj.pathIsLocked.assign(n, 0);
+  obj.pathZap.assign(n, 0);
+  for (auto& w : obj.pathWeight) w.assign(n, 0.0);
+}
 
 // A point planted behind the camera is taken out; one planted far beyond any parallax is made
 // far (a direction at the world size, a quarter of its weight); locked or near ones stay.
@@ -77,9 +86,7 @@ TEST_F(BundleBehaviourTest, LocksHold) {
   Crank& c = BuildSynthetic(spec);
   CrankObj& cam = c.Obj(0);
   const int32_t n = cam.nframe;
-  cam.pathIsLocked.assign(n, 0);
-  cam.pathZap.assign(n, 0);
-  for (auto& w : cam.pathWeight) w.assign(n, 0.0);
+  ClearLocks(cam);
   cam.pathLock.assign(n, Vector{});
   cam.pathIsLocked[5] = cam.pathZap[5] = 0x3f;  // hard: position and rotation
   cam.pathIsLocked[9] = 7;                     // soft position lock
@@ -101,6 +108,65 @@ TEST_F(BundleBehaviourTest, LocksHold) {
   EXPECT_NEAR(cam.pos[9](1), target9.y, 2e-3);
   EXPECT_NEAR(cam.pos[9](2), target9.z, 2e-3);
   EXPECT_NEAR(Norm3(cam.pos[20]), cam.distValue[20], 2e-3);
+}
+
+// The angle of the turn between two rotations.
+double TurnBetween(const Matrix& a, const Matrix& b) {
+  double trace = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) trace += a(i, k) * b(i, k);
+  return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0));
+}
+
+// A soft rotation lock on one frame pulls that frame's rotation from where the footage puts it
+// toward the target angles, the more the heavier its weight: a slight weight leaves it where
+// the run without the lock puts it, a heavy one brings it to the target. Noise-free footage
+// keeps the unlocked run at one answer; the frame's tilt is near the gimbal, so turns are
+// compared rather than angles.
+TEST_F(BundleBehaviourTest, RotationSoftLockPullsByWeight) {
+  const Vector offset{0.05, -0.04, 0.03};
+  double previous_gap = std::numeric_limits<double>::infinity();
+  Matrix unlocked(3, 3);
+  for (const double weight : {0.0, 1e-3, 0.1, 1e4}) {
+    SCOPED_TRACE(weight);
+    SyntheticSpec spec;
+    spec.noisePixels = 0;
+    Crank& c = BuildSynthetic(spec);
+    CrankObj& cam = c.Obj(0);
+    const int32_t n = cam.nframe;
+    ClearLocks(cam);
+    cam.rotateLock.assign(n, Vector{});
+    cam.angles.assign(n, Vector{});
+    cam.savedAngles.assign(n, Vector{});
+    for (int32_t i = 0; i < n; ++i) cam.RefreshAngles(i);
+    Matrix truth(3, 3), target(3, 3);
+    for (int i = 0; i < 9; ++i) truth.data[i] = truth_.cameraRot[9][i];
+    Vector truth_angles;
+    SetAnglesFromRot(truth_angles, truth, 0);
+    cam.rotateLock[9] = truth_angles + offset;
+    SetRotFromAngles(target, cam.rotateLock[9], 0);
+    cam.pathIsLocked[9] = 0x38;
+    for (int a = 3; a < 6; ++a) cam.pathWeight[a][9] = weight;
+    BundleAdjuster bundle(c);
+    EXPECT_EQ(bundle.Run(), 1);
+    const double gap = TurnBetween(cam.rot[9], target);
+    if (weight == 0) {
+      unlocked.CopyFrom(cam.rot[9]);
+      previous_gap = gap;
+      continue;
+    }
+    const double moved = TurnBetween(cam.rot[9], unlocked);
+    EXPECT_LT(gap, previous_gap);
+    previous_gap = gap;
+    if (weight < 0.01) {
+      EXPECT_LT(moved, 1e-4);
+    } else if (weight > 1e3) {
+      EXPECT_LT(gap, 1e-6);
+    } else {
+      EXPECT_GT(gap, 1e-3);
+      EXPECT_GT(moved, 1e-3);
+    }
+  }
 }
 
 // No trackers, or no solved frames: the run reports a progress share in range and ends.
