@@ -170,6 +170,19 @@ void Distort(const BundleState& st, const CrankLens& lens, int32_t li, int32_t f
 
 }  // namespace
 
+void ObservedAt(const CrankLens& lens, const CrankTrk& t, int32_t f, double out[2],
+                double by_rs[2]) {
+  // A rolling shutter that is solved stays on the observations; one that is not was taken
+  // off them when the solve was built (CrankTrk), and is not taken off again.
+  if (lens.solveRolling) {
+    t.ReadoutCorrected(f, lens.rollingShutter, out, by_rs);
+    return;
+  }
+  out[0] = t.obs[f].x;
+  out[1] = t.obs[f].y;
+  by_rs[0] = by_rs[1] = 0;
+}
+
 void RotationPartials(const double u[3], double out[3][3]) {
   out[0][0] = 0;
   out[0][1] = u[2];
@@ -256,8 +269,16 @@ bool BuildObservation(BundleState& st, int32_t o, int32_t f, const CrankTrk& t,
 
   const CrankTrk::Obs& obs = t.obs[f];
   const double sy = obs.weight, sx = obs.weight * a;
-  ob.r[0] = (obs.x - res.out[0]) * sx;
-  ob.r[1] = (obs.y - res.out[1]) * sy;
+  double seen[2], by_rs[2];
+  ObservedAt(lens, t, f, seen, by_rs);
+  ob.r[0] = (seen[0] - res.out[0]) * sx;
+  ob.r[1] = (seen[1] - res.out[1]) * sy;
+  // The rolling shutter moves the observation, not the prediction: its column is the
+  // observation's derivative negated, in image space (no lens derivative).
+  if (ll.rolling_shutter_offset >= 0) {
+    scratch.lensCols(0, ll.rolling_shutter_offset) = -by_rs[0];
+    scratch.lensCols(1, ll.rolling_shutter_offset) = -by_rs[1];
+  }
   Finish(ob.point, 3, res.M, sx, sy, true);
   Finish(objPart, pose_n, res.M, sx, sy, true);
   if (cam_n) Finish(camPart, cam_n, res.M, sx, sy, true);
