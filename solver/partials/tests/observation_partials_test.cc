@@ -207,6 +207,40 @@ TEST_F(ObservationPartialsTest, MovingObjectObservationsMatchFiniteDifferences) 
   }
 }
 
+// An anamorphic lens: the vertical projection's depth grows by the anamorphic distance, which
+// changes every y-row partial, and the solved distance has its own column.
+TEST_F(ObservationPartialsTest, AnamorphicDistanceMatchesFiniteDifferences) {
+  // The camera's own trackers, then those of an object posed in the world.
+  for (int32_t o : {0, 1}) {
+    SCOPED_TRACE(o);
+    TearDown();
+    SetUp();
+    doc_->objects().SetObjAdvLensType(kCamera, LENSTYPE_ANAMORPH6);
+    SetObj(kCamera, kObjAnaDistModeAttr, ALPMODE_CALCULATE);
+    doc_->objects().SetAnaDistKey(kCamera, 0, 4.0);
+    Crank& c = Setup(kLensCases[1], o == 0 ? OBJ_IN_CAM : OBJ_IN_WLD);
+    CrankLens& lens = *c.lenses[0];
+    ASSERT_TRUE(lens.anaTrack);
+    CrankParam::Key& key = lens.anaTrack->keys[0];
+    ASSERT_GE(key.column, 0);
+    int32_t checked = 0;
+    for (int32_t f = 0; f < 4; ++f) {
+      for (size_t k = 0; k < 3; ++k) {
+        CrankTrk& t = *c.Obj(o).trk[k];
+        if (!CheckObservation(o, f, k, "anamorphic")) continue;
+        double num[2];
+        Numeric(o, f, t, [&](double h) { key.value += h; }, num);
+        PartialsWorkspace& scratch = st_->workspaces[0];
+        const double an[2] = {scratch.lensCols(0, key.column), scratch.lensCols(1, key.column)};
+        Expect(an, num, "anamorphic distance");
+        EXPECT_NE(num[1], 0);
+        ++checked;
+      }
+    }
+    EXPECT_GE(checked, 8);
+  }
+}
+
 // A solved rolling shutter: the residual compares the prediction with the observation less its
 // readout motion, and the rolling-shutter column is the residual's derivative (negated) by the
 // rolling shutter, on rows above and below the centre, with neighbours on both sides, one side
