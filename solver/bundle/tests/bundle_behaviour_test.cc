@@ -17,14 +17,6 @@ using BundleBehaviourTest = SyntheticTest;
 
 double Norm3(const Matrix& a) { return std::sqrt(a(0) * a(0) + a(1) * a(1) + a(2) * a(2)); }
 
-// Lock words and weights of every frame, nothing locked yet.
-void ClearLocks(CrankObj& obj) {
-  const int32_t n = obj.nframe;
-  obj.pathIsLocked.assign(n, 0);
-  obj.pathZap.assign(n, 0);
-  for (auto& w : obj.pathWeight) w.assign(n, 0.0);
-}
-
 // A point planted behind the camera is taken out; one planted far beyond any parallax is made
 // far (a direction at the world size, a quarter of its weight); locked or near ones stay.
 TEST_F(BundleBehaviourTest, RunawayTrackersAreCaught) {
@@ -86,7 +78,7 @@ TEST_F(BundleBehaviourTest, LocksHold) {
   Crank& c = BuildSynthetic(spec);
   CrankObj& cam = c.Obj(0);
   const int32_t n = cam.nframe;
-  ClearLocks(cam);
+  ClearLocks(cam, false);
   cam.pathLock.assign(n, Vector{});
   cam.pathIsLocked[5] = cam.pathZap[5] = 0x3f;  // hard: position and rotation
   cam.pathIsLocked[9] = 7;                     // soft position lock
@@ -133,12 +125,7 @@ TEST_F(BundleBehaviourTest, RotationSoftLockPullsByWeight) {
     spec.noisePixels = 0;
     Crank& c = BuildSynthetic(spec);
     CrankObj& cam = c.Obj(0);
-    const int32_t n = cam.nframe;
-    ClearLocks(cam);
-    cam.rotateLock.assign(n, Vector{});
-    cam.angles.assign(n, Vector{});
-    cam.savedAngles.assign(n, Vector{});
-    for (int32_t i = 0; i < n; ++i) cam.RefreshAngles(i);
+    ClearLocks(cam, true);
     Matrix truth(3, 3), target(3, 3);
     for (int i = 0; i < 9; ++i) truth.data[i] = truth_.cameraRot[9][i];
     Vector truth_angles;
