@@ -42,7 +42,9 @@ class FnFrames : public ParallelTask {
         if (C == 0) continue;
         double p[2];
         if (!PredictObservation(st_, o_, f, t, p)) continue;
-        const double dx = (t.obs[f].x - p[0]) * C, dy = (t.obs[f].y - p[1]) * C;
+        double seen[2], by_rs[2];
+        ObservedAt(*obj.lens, t, f, seen, by_rs);
+        const double dx = (seen[0] - p[0]) * C, dy = (seen[1] - p[1]) * C;
         table[i].error += dy * dy * k_ + dx * dx;
         table[i].weight += C * C;
       }

@@ -159,29 +159,42 @@ void CrankTrk::CountObservations() {
   }
 }
 
-void CrankTrk::CorrectRollingShutter(double r) {
-  const std::vector<Obs> raw = obs;  // every difference uses uncorrected neighbours
-  const int32_t n = static_cast<int32_t>(raw.size());
-  for (int32_t i = 0; i < n; ++i) {
-    if (raw[i].weight == 0) continue;
-    const double x = raw[i].x, y = raw[i].y;
-    const bool has_prev = i > 0 && raw[i - 1].weight != 0;
-    const bool has_next = i + 1 < n && raw[i + 1].weight != 0;
-    double vx = 0, vy = 0;
-    const bool backward_first = y < 0;
-    if ((backward_first && has_prev) || (!backward_first && !has_next && has_prev)) {
-      vx = x - raw[i - 1].x;
-      vy = y - raw[i - 1].y;
-    } else if (has_next) {
-      vx = raw[i + 1].x - x;
-      vy = raw[i + 1].y - y;
-    }
-    // The row at height y is read y * r / 2 frames after the centre row; m undoes the stretch
-    // that the vertical motion adds to it.
-    const double m = 1 / (vy * r / 2 + 1);
-    obs[i].x = static_cast<float>(x - vx * m * y * r / 2);
-    obs[i].y = static_cast<float>(y - vy * m * y * r / 2);
+void CrankTrk::ReadoutCorrected(int32_t i, double r, double out[2], double by_r[2]) const {
+  const int32_t n = static_cast<int32_t>(obs.size());
+  const double x = obs[i].x, y = obs[i].y;
+  const bool has_prev = i > 0 && obs[i - 1].weight != 0;
+  const bool has_next = i + 1 < n && obs[i + 1].weight != 0;
+  // The motion per frame from the neighbour on the side the row is read: below the centre row
+  // the next frame first, above it the previous one first.
+  double vx = 0, vy = 0;
+  const bool backward_first = y < 0;
+  if ((backward_first && has_prev) || (!backward_first && !has_next && has_prev)) {
+    vx = x - obs[i - 1].x;
+    vy = y - obs[i - 1].y;
+  } else if (has_next) {
+    vx = obs[i + 1].x - x;
+    vy = obs[i + 1].y - y;
   }
+  // The row at height y is read y * r / 2 frames after the centre row; z undoes the stretch
+  // that the vertical motion adds to it.
+  const double z = vy * r / 2 + 1, m = 1 / z;
+  out[0] = x - vx * m * y * r / 2;
+  out[1] = y - vy * m * y * r / 2;
+  by_r[0] = -0.5 * y * vx / (z * z);
+  by_r[1] = -0.5 * y * vy / (z * z);
+}
+
+void CrankTrk::CorrectRollingShutter(double r) {
+  // Every difference uses uncorrected neighbours: correct all before writing any.
+  std::vector<Obs> corrected = obs;
+  for (int32_t i = 0; i < static_cast<int32_t>(obs.size()); ++i) {
+    if (obs[i].weight == 0) continue;
+    double out[2], by_r[2];
+    ReadoutCorrected(i, r, out, by_r);
+    corrected[i].x = static_cast<float>(out[0]);
+    corrected[i].y = static_cast<float>(out[1]);
+  }
+  obs.swap(corrected);
 }
 
 CrankTrk* CrankTrk::MakeFiller(const CrankTrk& source, int32_t last_index) {

@@ -38,6 +38,9 @@ class CrankTrk {
   // Takes the image motion during the frame's readout off every observation (r: the rolling
   // shutter as a fraction of the frame time).
   void CorrectRollingShutter(double r);
+  // Observation i with the readout motion taken off for rolling shutter r, as
+  // CorrectRollingShutter does, into out; by_r receives its derivative by r.
+  void ReadoutCorrected(int32_t i, double r, double out[2], double by_r[2]) const;
   // Recounts nobs, first and last from the weights.
   void CountObservations();
 

@@ -103,13 +103,15 @@ void BuildGeometry(const CrankObj& obj, int32_t f, const CrankTrk& t, const doub
 }
 
 // Projects the columns of a d q / d(unknown) matrix onto the undistorted image point.
+// w and v are the reciprocals of the depths of x and y (they differ by the anamorphic
+// distance), Q = x_u w and U = y_u v.
 struct Projector {
-  double w, Q, U;
+  double w, v, Q, U;
   void Columns(const M3 m, double* J, int32_t n, int32_t at, int32_t zero_bits) const {
     for (int c = 0; c < 3; ++c) {
       const bool zero = (zero_bits >> c) & 1;
       J[at + c] = zero ? 0.0 : w * m[0][c] - Q * m[2][c];
-      J[n + at + c] = zero ? 0.0 : w * m[1][c] - U * m[2][c];
+      J[n + at + c] = zero ? 0.0 : v * m[1][c] - U * m[2][c];
     }
   }
 };
@@ -126,6 +128,13 @@ void Finish(double* J, int32_t n, const double M[2][2], double sx, double sy, bo
     J[c] = x * sx;
     J[n + c] = y * sy;
   }
+}
+
+// The anamorphic distance at frame f in units of the object's world size, added to the depth
+// of the vertical projection; far trackers have no depth to add it to.
+double AnamorphicOffset(const CrankLens& lens, const CrankObj& obj, const CrankTrk& t, int32_t f) {
+  if (!lens.anaTrack || t.isFar) return 0;
+  return lens.anaTrack->ValueAt(f) / obj.worldSize;
 }
 
 int32_t HardBits(const Crank& crank, const CrankObj& obj, int32_t f) {
@@ -170,6 +179,19 @@ void Distort(const BundleState& st, const CrankLens& lens, int32_t li, int32_t f
 
 }  // namespace
 
+void ObservedAt(const CrankLens& lens, const CrankTrk& t, int32_t f, double out[2],
+                double by_rs[2]) {
+  // A rolling shutter that is solved stays on the observations; one that is not was taken
+  // off them when the solve was built (CrankTrk), and is not taken off again.
+  if (lens.solveRolling) {
+    t.ReadoutCorrected(f, lens.rollingShutter, out, by_rs);
+    return;
+  }
+  out[0] = t.obs[f].x;
+  out[1] = t.obs[f].y;
+  by_rs[0] = by_rs[1] = 0;
+}
+
 void RotationPartials(const double u[3], double out[3][3]) {
   out[0][0] = 0;
   out[0][1] = u[2];
@@ -190,8 +212,9 @@ bool PredictObservation(const BundleState& st, int32_t o, int32_t f, const Crank
   const double k[3] = {F, -F * lens.aspect, -1};
   Geometry g;
   BuildGeometry(obj, f, t, k, g);
-  if (g.q[2] == 0) return false;
-  const double in[2] = {g.q[0] / g.q[2], g.q[1] / g.q[2]};
+  const double depth_y = g.q[2] + AnamorphicOffset(lens, obj, t, f);
+  if (g.q[2] == 0 || depth_y == 0) return false;
+  const double in[2] = {g.q[0] / g.q[2], g.q[1] / depth_y};
   LensPartials res;
   Distort(st, lens, obj.lensIndex, f, in, res, MatBlock(), true);
   out[0] = res.out[0];
@@ -212,9 +235,11 @@ bool BuildObservation(BundleState& st, int32_t o, int32_t f, const CrankTrk& t,
   const double k[3] = {F, -F * a, -1};
   Geometry g;
   BuildGeometry(obj, f, t, k, g);
-  const double w = 1 / g.q[2];
-  const double xu = g.q[0] * w, yu = g.q[1] * w;
-  const Projector pr{w, xu * w, yu * w};
+  const double L = 1 / obj.worldSize;
+  const double ana = AnamorphicOffset(lens, obj, t, f);
+  const double w = 1 / g.q[2], v = 1 / (g.q[2] + ana);
+  const double xu = g.q[0] * w, yu = g.q[1] * v;
+  const Projector pr{w, v, xu * w, yu * v};
 
   Observation& ob = jac.ob;
   ob = Observation();
@@ -256,8 +281,24 @@ bool BuildObservation(BundleState& st, int32_t o, int32_t f, const CrankTrk& t,
 
   const CrankTrk::Obs& obs = t.obs[f];
   const double sy = obs.weight, sx = obs.weight * a;
-  ob.r[0] = (obs.x - res.out[0]) * sx;
-  ob.r[1] = (obs.y - res.out[1]) * sy;
+  double seen[2], by_rs[2];
+  ObservedAt(lens, t, f, seen, by_rs);
+  ob.r[0] = (seen[0] - res.out[0]) * sx;
+  ob.r[1] = (seen[1] - res.out[1]) * sy;
+  // The anamorphic distance moves the vertical depth by L per unit: (0, -U L) through the lens,
+  // into the columns of its keys (a distance solved by frame has no global column).
+  if (lens.anaTrack && !t.isFar && gcount > 0) {
+    Matrix d(2, 1);
+    d(0) = res.M[0][1] * -pr.U * L;
+    d(1) = res.M[1][1] * -pr.U * L;
+    lens.anaTrack->AddKeyPartials(f, d, 0, scratch.lensCols);
+  }
+  // The rolling shutter moves the observation, not the prediction: its column is the
+  // observation's derivative negated, in image space (no lens derivative).
+  if (ll.rolling_shutter_offset >= 0) {
+    scratch.lensCols(0, ll.rolling_shutter_offset) = -by_rs[0];
+    scratch.lensCols(1, ll.rolling_shutter_offset) = -by_rs[1];
+  }
   Finish(ob.point, 3, res.M, sx, sy, true);
   Finish(objPart, pose_n, res.M, sx, sy, true);
   if (cam_n) Finish(camPart, cam_n, res.M, sx, sy, true);

@@ -18,6 +18,7 @@ namespace molt {
 
 struct BundleState;
 struct PartialsWorkspace;
+class CrankLens;
 class CrankObj;
 class CrankTrk;
 
@@ -46,6 +47,12 @@ bool BuildObservation(BundleState& st, int32_t o, int32_t f, const CrankTrk& t,
 // point, or no weight at f).
 int32_t ObservationPartials(BundleState& st, int32_t o, int32_t f, const CrankTrk& t,
                             PartialsWorkspace& lens_scratch, PartialsWorkspace* acc);
+
+// The tracked position of t at frame f as the prediction is compared with it: with the
+// readout motion of a solved rolling shutter taken off; by_rs is its derivative by the rolling
+// shutter (zero when the rolling shutter is not solved).
+void ObservedAt(const CrankLens& lens, const CrankTrk& t, int32_t f, double out[2],
+                double by_rs[2]);
 
 // The predicted (distorted) image position of the tracker at frame f; false when it lies on
 // the camera's plane (no projection).

@@ -1,9 +1,11 @@
 #include "solver/partials/soft_locks.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "solver/bundle/bundle_state.h"
 #include "solver/crank/crank.h"
+#include "solver/partials/angle_partials.h"
 
 namespace molt {
 namespace {
@@ -31,7 +33,45 @@ struct Terms {
       st.rhs(col) += W * r;
     }
   }
+  // One term on an angle: its residual r moves with the rotation step at block columns
+  // col .. col + 2 by -d (d = d(angle)/d(step)), so it adds W d^T d and W d r.
+  void AddAngle(int32_t block, int32_t col, const double d[3], double W, double r) const {
+    if (!TermMode()) {
+      *errorSum += r * r * W;
+      if (weightSum) *weightSum += W;
+      return;
+    }
+    FrameBlockMatrices& b = st.blocks[block];
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) b.U(col + i, col + j) += W * d[i] * d[j];
+      b.r(col + i) += W * d[i] * r;
+    }
+  }
 };
+
+double AngleOf(const Vector& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
+
+// Rotation locks pull the kept angles; an object that keeps none has no rotation terms. The
+// angles are only moved through the rotation step, so each term goes through d(angle)/d(step).
+void RotationTerms(const Terms& t, const CrankObj& obj, const LayoutObject& lo) {
+  if (obj.pathIsLocked.empty() || obj.rotateLock.empty() || !obj.KeepsAngles()) return;
+  for (int32_t k = 0; k < obj.nframe; ++k) {
+    if (!obj.camValid[k] || lo.block[k] < 0) continue;
+    const int32_t bits = (obj.pathIsLocked[k] & ~obj.pathZap[k]) >> 3;
+    if ((bits & 7) == 0) continue;
+    double d[3][3];
+    if (!AngleStepPartials(obj.angles[k], obj.is_object, d)) continue;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!(bits & (1 << axis))) continue;
+      const double w = obj.pathWeight[3 + axis][k];
+      // A whole turn apart is no difference at all.
+      const double r = std::remainder(AngleOf(obj.rotateLock[k], axis) -
+                                          AngleOf(obj.angles[k], axis),
+                                      2 * std::numbers::pi);
+      t.AddAngle(lo.block[k], lo.offset[k], d[axis], w * w, r);
+    }
+  }
+}
 
 void PathTerms(const Terms& t, const CrankObj& obj, const LayoutObject& lo) {
   if (obj.pathIsLocked.empty() || obj.pathLock.empty() || obj.tripod) return;
@@ -74,7 +114,9 @@ void SoftLockTerms(BundleState& st, double* errorSum, double* weightSum) {
   if (crank.constrainActive) {
     for (int32_t o = 0; o < crank.objectCount; ++o) {
       const LayoutObject& lo = crank.bundleProblem.objects[o];
-      if (lo.active) PathTerms(t, crank.Obj(o), lo);
+      if (!lo.active) continue;
+      PathTerms(t, crank.Obj(o), lo);
+      RotationTerms(t, crank.Obj(o), lo);
     }
   }
   for (int32_t i = 0; i < crank.lensCount; ++i) {

@@ -2,6 +2,7 @@
 // on synthetic scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,9 +78,7 @@ TEST_F(BundleBehaviourTest, LocksHold) {
   Crank& c = BuildSynthetic(spec);
   CrankObj& cam = c.Obj(0);
   const int32_t n = cam.nframe;
-  cam.pathIsLocked.assign(n, 0);
-  cam.pathZap.assign(n, 0);
-  for (auto& w : cam.pathWeight) w.assign(n, 0.0);
+  ClearLocks(cam, false);
   cam.pathLock.assign(n, Vector{});
   cam.pathIsLocked[5] = cam.pathZap[5] = 0x3f;  // hard: position and rotation
   cam.pathIsLocked[9] = 7;                     // soft position lock
@@ -101,6 +100,60 @@ TEST_F(BundleBehaviourTest, LocksHold) {
   EXPECT_NEAR(cam.pos[9](1), target9.y, 2e-3);
   EXPECT_NEAR(cam.pos[9](2), target9.z, 2e-3);
   EXPECT_NEAR(Norm3(cam.pos[20]), cam.distValue[20], 2e-3);
+}
+
+// The angle of the turn between two rotations.
+double TurnBetween(const Matrix& a, const Matrix& b) {
+  double trace = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) trace += a(i, k) * b(i, k);
+  return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0));
+}
+
+// A soft rotation lock on one frame pulls that frame's rotation from where the footage puts it
+// toward the target angles, the more the heavier its weight: a slight weight leaves it where
+// the run without the lock puts it, a heavy one brings it to the target. Noise-free footage
+// keeps the unlocked run at one answer; the frame's tilt is near the gimbal, so turns are
+// compared rather than angles.
+TEST_F(BundleBehaviourTest, RotationSoftLockPullsByWeight) {
+  const Vector offset{0.05, -0.04, 0.03};
+  double previous_gap = std::numeric_limits<double>::infinity();
+  Matrix unlocked(3, 3);
+  for (const double weight : {0.0, 1e-3, 0.1, 1e4}) {
+    SCOPED_TRACE(weight);
+    SyntheticSpec spec;
+    spec.noisePixels = 0;
+    Crank& c = BuildSynthetic(spec);
+    CrankObj& cam = c.Obj(0);
+    ClearLocks(cam, true);
+    Matrix truth(3, 3), target(3, 3);
+    for (int i = 0; i < 9; ++i) truth.data[i] = truth_.cameraRot[9][i];
+    Vector truth_angles;
+    SetAnglesFromRot(truth_angles, truth, 0);
+    cam.rotateLock[9] = truth_angles + offset;
+    SetRotFromAngles(target, cam.rotateLock[9], 0);
+    cam.pathIsLocked[9] = 0x38;
+    for (int a = 3; a < 6; ++a) cam.pathWeight[a][9] = weight;
+    BundleAdjuster bundle(c);
+    EXPECT_EQ(bundle.Run(), 1);
+    const double gap = TurnBetween(cam.rot[9], target);
+    if (weight == 0) {
+      unlocked.CopyFrom(cam.rot[9]);
+      previous_gap = gap;
+      continue;
+    }
+    const double moved = TurnBetween(cam.rot[9], unlocked);
+    EXPECT_LT(gap, previous_gap);
+    previous_gap = gap;
+    if (weight < 0.01) {
+      EXPECT_LT(moved, 1e-4);
+    } else if (weight > 1e3) {
+      EXPECT_LT(gap, 1e-6);
+    } else {
+      EXPECT_GT(gap, 1e-3);
+      EXPECT_GT(moved, 1e-3);
+    }
+  }
 }
 
 // No trackers, or no solved frames: the run reports a progress share in range and ends.

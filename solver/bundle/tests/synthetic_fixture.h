@@ -22,6 +22,20 @@ class SyntheticTest : public CrankSceneTest {
     return c;
   }
 
+  // Lock words and weights of every frame with nothing locked yet; with `rotations`, target
+  // angles too, and the object keeps its angles (recomputed from its rotations).
+  static void ClearLocks(CrankObj& obj, bool rotations) {
+    const int32_t n = obj.nframe;
+    obj.pathIsLocked.assign(n, 0);
+    obj.pathZap.assign(n, 0);
+    for (auto& w : obj.pathWeight) w.assign(n, 0.0);
+    if (!rotations) return;
+    obj.rotateLock.assign(n, Vector{});
+    obj.angles.assign(n, Vector{});
+    obj.savedAngles.assign(n, Vector{});
+    for (int32_t i = 0; i < n; ++i) obj.RefreshAngles(i);
+  }
+
   // The largest distance of a solved point from the truth, in world units.
   double WorstPointError() const {
     double worst = 0;

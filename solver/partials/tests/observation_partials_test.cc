@@ -207,5 +207,123 @@ TEST_F(ObservationPartialsTest, MovingObjectObservationsMatchFiniteDifferences) 
   }
 }
 
+// An anamorphic lens: the vertical projection's depth grows by the anamorphic distance, which
+// changes every y-row partial, and the solved distance has its own column.
+TEST_F(ObservationPartialsTest, AnamorphicDistanceMatchesFiniteDifferences) {
+  // The camera's own trackers, then those of an object posed in the world.
+  for (int32_t o : {0, 1}) {
+    SCOPED_TRACE(o);
+    TearDown();
+    SetUp();
+    doc_->objects().SetObjAdvLensType(kCamera, LENSTYPE_ANAMORPH6);
+    SetObj(kCamera, kObjAnaDistModeAttr, ALPMODE_CALCULATE);
+    doc_->objects().SetAnaDistKey(kCamera, 0, 4.0);
+    Crank& c = Setup(kLensCases[1], o == 0 ? OBJ_IN_CAM : OBJ_IN_WLD);
+    CrankLens& lens = *c.lenses[0];
+    ASSERT_TRUE(lens.anaTrack);
+    CrankParam::Key& key = lens.anaTrack->keys[0];
+    ASSERT_GE(key.column, 0);
+    int32_t checked = 0;
+    for (int32_t f = 0; f < 4; ++f) {
+      for (size_t k = 0; k < 3; ++k) {
+        CrankTrk& t = *c.Obj(o).trk[k];
+        if (!CheckObservation(o, f, k, "anamorphic")) continue;
+        double num[2];
+        Numeric(o, f, t, [&](double h) { key.value += h; }, num);
+        PartialsWorkspace& scratch = st_->workspaces[0];
+        const double an[2] = {scratch.lensCols(0, key.column), scratch.lensCols(1, key.column)};
+        Expect(an, num, "anamorphic distance");
+        EXPECT_NE(num[1], 0);
+        ++checked;
+      }
+    }
+    EXPECT_GE(checked, 8);
+  }
+}
+
+// A solved rolling shutter: the residual compares the prediction with the observation less its
+// readout motion, and the rolling-shutter column is the residual's derivative (negated) by the
+// rolling shutter, on rows above and below the centre, with neighbours on both sides, one side
+// or none.
+TEST_F(ObservationPartialsTest, RollingShutterMatchesFiniteDifferences) {
+  Crank& c = Setup(kLensCases[2], OBJ_IN_CAM);
+  CrankLens& lens = *c.lenses[0];
+  lens.solveRolling = 1;
+  lens.rollingShutter = 0.3;
+  CrankObj& cam = c.Obj(0);
+  for (size_t k = 0; k < cam.trk.size(); ++k) {
+    CrankTrk& t = *cam.trk[k];
+    const float side = k % 2 ? 1.0f : -1.0f;
+    for (int32_t f = 0; f < 4; ++f) {
+      t.obs[f] = {0.1f + 0.04f * f, side * (0.3f + 0.05f * f * f), 0.8f};
+    }
+    // Above the centre frame 0 has no neighbour left and frame 2 takes the next one; below it
+    // frame 1 takes the previous one and frame 3 has none.
+    if (k == 2) t.obs[1].weight = 0;
+    if (k == 3) t.obs[2].weight = 0;
+  }
+  c.BuildBundleLayout();
+  st_ = std::make_unique<BundleState>(c);
+  st_->Allocate();
+  const int32_t rs = c.bundleProblem.lenses[0].rolling_shutter_offset;
+  ASSERT_GE(rs, 0);
+  PartialsWorkspace& scratch = st_->workspaces[0];
+  int32_t checked = 0;
+  for (size_t k = 0; k < cam.trk.size(); ++k) {
+    CrankTrk& t = *cam.trk[k];
+    for (int32_t f = 0; f < 4; ++f) {
+      if (!t.WeightedAt(f)) continue;
+      SCOPED_TRACE("tracker " + std::to_string(k) + " frame " + std::to_string(f));
+      const double h = 1e-6;
+      double residual[2][2];
+      for (int s = 0; s < 2; ++s) {
+        lens.rollingShutter = 0.3 + (s ? -h : h);
+        ObservationJacobian jac;
+        st_->MakePartiaLenses();
+        ASSERT_TRUE(BuildObservation(*st_, 0, f, t, scratch, jac));
+        residual[s][0] = jac.ob.r[0], residual[s][1] = jac.ob.r[1];
+      }
+      lens.rollingShutter = 0.3;
+      ObservationJacobian jac;
+      st_->MakePartiaLenses();
+      ASSERT_TRUE(BuildObservation(*st_, 0, f, t, scratch, jac));
+      const double numeric[2] = {-(residual[0][0] - residual[1][0]) / (2 * h),
+                                 -(residual[0][1] - residual[1][1]) / (2 * h)};
+      const double analytic[2] = {scratch.lensCols(0, rs), scratch.lensCols(1, rs)};
+      Expect(analytic, numeric, "rolling shutter");
+      // The residual is taken against the corrected observation.
+      double seen[2], by_rs[2], p[2];
+      t.ReadoutCorrected(f, 0.3, seen, by_rs);
+      Predict(0, f, t, p);
+      const double sx = t.obs[f].weight * lens.aspect, sy = t.obs[f].weight;
+      EXPECT_NEAR(jac.ob.r[0], (seen[0] - p[0]) * sx, 1e-12);
+      EXPECT_NEAR(jac.ob.r[1], (seen[1] - p[1]) * sy, 1e-12);
+      const bool alone = (k == 2 && f == 0) || (k == 3 && f == 3);
+      EXPECT_EQ(by_rs[0] == 0 && by_rs[1] == 0, alone);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 8);
+}
+
+// A rolling shutter that is not solved was taken off the observations when the solve was
+// built; the error and the partials compare with them as they are.
+TEST_F(ObservationPartialsTest, FixedRollingShutterIsNotTakenOffTwice) {
+  Crank& c = Setup(kLensCases[2], OBJ_IN_CAM);
+  CrankLens& lens = *c.lenses[0];
+  lens.solveRolling = 0;
+  lens.rollingShutter = 0.3;
+  CrankTrk& t = *c.Obj(0).trk[0];
+  t.obs[1] = {0.2f, 0.4f, 1.0f};
+  t.obs[2] = {0.25f, 0.5f, 1.0f};
+  double seen[2], by_rs[2];
+  ObservedAt(lens, t, 1, seen, by_rs);
+  EXPECT_EQ(seen[0], t.obs[1].x);
+  EXPECT_EQ(seen[1], t.obs[1].y);
+  EXPECT_EQ(by_rs[0], 0);
+  EXPECT_EQ(by_rs[1], 0);
+  EXPECT_LT(c.bundleProblem.lenses[0].rolling_shutter_offset, 0);
+}
+
 }  // namespace
 }  // namespace molt
