@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "mediaio/common/read_support.h"
+#include "mediaio/jpeg/jpeg_error_jump.h"
 #include "mediaio/jpeg/jpeg_format.h"
 
 namespace molt {
@@ -19,18 +20,6 @@ namespace {
 
 // APP1 markers are kept up to this size (the largest a marker can be).
 constexpr unsigned kMaxApp1 = 65535;
-
-struct ErrorJump {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void OnFatal(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<ErrorJump*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->message);
-  std::longjmp(err->jump, 1);
-}
 
 // Warnings (level -1: corrupt or truncated data) are counted and checked after each read;
 // nothing is shown.
@@ -53,9 +42,9 @@ ImgBuffer* Decode(std::FILE* file, const uint8_t* data, size_t size,
                   const FrameReadParams& params, char* message) {
   const uint64_t total = file ? FileByteCount(file) : size;
   jpeg_decompress_struct cinfo;
-  ErrorJump err;
+  JpegErrorJump err;
   cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = OnFatal;
+  err.mgr.error_exit = JpegJumpOnFatal;
   err.mgr.emit_message = OnMessage;
   err.message[0] = 0;
   ImgBuffer* volatile image = nullptr;

@@ -12,31 +12,20 @@
 #include "foundation/safe_save.h"
 #include "mediaio/common/image_rows.h"
 #include "mediaio/common/read_support.h"
+#include "mediaio/jpeg/jpeg_error_jump.h"
 #include "mediaio/jpeg/jpeg_format.h"
 #include "mediaio/output/writer_defaults.h"
 
 namespace molt {
 namespace {
 
-struct ErrorJump {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void OnFatal(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<ErrorJump*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->message);
-  std::longjmp(err->jump, 1);
-}
-
 void OnMessage(j_common_ptr, int) {}
 
 bool Encode(std::FILE* file, const ImgBuffer& image, int quality, char* message) {
   jpeg_compress_struct cinfo;
-  ErrorJump err;
+  JpegErrorJump err;
   cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = OnFatal;
+  err.mgr.error_exit = JpegJumpOnFatal;
   err.mgr.emit_message = OnMessage;
   err.message[0] = 0;
   uint8_t* volatile row = nullptr;
