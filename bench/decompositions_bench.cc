@@ -171,7 +171,12 @@ void BM_PseudoInverse_EigenBdc(benchmark::State& state) {
 BENCHMARK(BM_PseudoInverse_Moltrave)->Apply(Sizes);
 BENCHMARK(BM_PseudoInverse_EigenBdc)->Apply(Sizes);
 
-// Rank: singular values only on the peers' side (our Rank decomposes fully).
+// Rank: singular values only, on every side.
+void RankSizes(benchmark::internal::Benchmark* b) {
+  Sizes(b);
+  b->Args({400, 400});
+}
+
 void BM_Rank_Moltrave(benchmark::State& state) {
   const int64_t m = state.range(0), n = state.range(1);
   Matrix a = RandomMatrix(m, n, 1);
@@ -207,9 +212,9 @@ void BM_Rank_LapackDgesdd(benchmark::State& state) {
     benchmark::DoNotOptimize(rank);
   }
 }
-BENCHMARK(BM_Rank_Moltrave)->Apply(Sizes);
-BENCHMARK(BM_Rank_EigenBdc)->Apply(Sizes);
-BENCHMARK(BM_Rank_LapackDgesdd)->Apply(Sizes);
+BENCHMARK(BM_Rank_Moltrave)->Apply(RankSizes);
+BENCHMARK(BM_Rank_EigenBdc)->Apply(RankSizes);
+BENCHMARK(BM_Rank_LapackDgesdd)->Apply(RankSizes);
 
 }  // namespace
 }  // namespace molt

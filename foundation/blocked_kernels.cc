@@ -94,14 +94,15 @@ void MatBlock::SubtractProductAtVector(const MatBlock& x, const MatBlock& B, con
   // x as one row of B.n entries: x_j -= sum over k of r_k * B(k, j).
   const TileOperand rk{r.data, 0, r.stride};
   if (x.stride == 1) {
-    ProductTiles(TileMode::kSubtract, {x.data, 0, 1, B.n, rk, B.data, B.stride, B.m, false});
+    RowProductTiles(TileMode::kSubtract, {x.data, 0, 1, B.n, rk, B.data, B.stride, B.m, false});
     return;
   }
   // A strided x: the sums of a block of entries go to scratch and are subtracted one by one.
   double scratch[kVectorBlock];
   for (int64_t j0 = 0; j0 < B.n; j0 += kVectorBlock) {
     const int64_t width = Min(kVectorBlock, B.n - j0);
-    ProductTiles(TileMode::kStore, {scratch, 0, 1, width, rk, B.data + j0, B.stride, B.m, false});
+    RowProductTiles(TileMode::kStore,
+                    {scratch, 0, 1, width, rk, B.data + j0, B.stride, B.m, false});
     double* xj = x.data + j0 * x.stride;
     for (int64_t j = 0; j < width; ++j) xj[j * x.stride] -= scratch[j];
   }

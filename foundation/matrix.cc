@@ -63,13 +63,18 @@ void FillZero(double* p, int64_t count) {
   if (count > 0) std::memset(p, 0, static_cast<size_t>(count) * sizeof(double));
 }
 
-// Decomposes a private copy of the row-major m x n src: the copy goes straight into the
-// column-major layout that the decomposition works in, so nothing is transposed twice. Returns
-// the decomposition's code.
-int DecomposeCopy(const double* src, int64_t m, int64_t n, SvdStorage& s) {
+// dst (column-major, leading dimension m) = the row-major m x n src: the layout that the
+// decomposition works in, so a private copy is never transposed twice.
+void CopyToColumns(const double* src, int64_t m, int64_t n, double* dst) {
   for (int64_t i = 0; i < m; ++i) {
-    for (int64_t j = 0; j < n; ++j) s.u[j * m + i] = src[i * n + j];
+    for (int64_t j = 0; j < n; ++j) dst[j * m + i] = src[i * n + j];
   }
+}
+
+// Decomposes a private copy of the row-major m x n src. Returns the decomposition's code.
+
+int DecomposeCopy(const double* src, int64_t m, int64_t n, SvdStorage& s) {
+  CopyToColumns(src, m, n, s.u);
   return SingularValueDecomposeByColumns(s.u, s.v, static_cast<int>(m), static_cast<int>(n), s.w);
 }
 
@@ -325,9 +330,15 @@ int Matrix::SVD(Matrix& U, Matrix& D, Matrix& V) const {
 int Matrix::Rank(double t) const {
   MOLT_CHECK(m >= n);
   if (!DecomposableSize(m, n)) return 0;
-  SvdStorage s(m, n);
-  if (DecomposeCopy(data, m, n, s) != -1) return 0;
-  return static_cast<int>(n) - CutSingularValues(s.w, n, t, s.winv);
+  // Only the values count, and they are the full decomposition's bit for bit, so the rank is
+  // too; building U and V would be most of the work. Storage: the column-major copy, the
+  // values and their cut reciprocals.
+  std::unique_ptr<double[]> block(new double[m * n + 2 * n]);
+  double* cols = block.get();
+  double* w = cols + m * n;
+  CopyToColumns(data, m, n, cols);
+  if (SingularValuesByColumns(cols, static_cast<int>(m), static_cast<int>(n), w) != -1) return 0;
+  return static_cast<int>(n) - CutSingularValues(w, n, t, w + n);
 }
 
 int Matrix::SolveLeastSquaresSV(Matrix& x, const Matrix& b, double t, Matrix* w) const {

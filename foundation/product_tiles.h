@@ -48,6 +48,11 @@ struct TileProduct {
 // Applies mode to every element of p's destination.
 void ProductTiles(TileMode mode, const TileProduct& p);
 
+// The same for a destination of one row (p.rows is taken as 1, p.lower as false, a's
+// row_step is not used), in wider passes: the same bits as ProductTiles. kAccumulate is passed
+// on to ProductTiles.
+void RowProductTiles(TileMode mode, const TileProduct& p);
+
 // C(i, l) = a(i, 0) * b(0, l), then + a(i, k) * b(k, l) for k = 1 .. l in order: the product with
 // the upper triangle of the square b (depth x depth); C is rows x depth (p.cols is not used).
 // Only b(k, l) with k <= l is read.

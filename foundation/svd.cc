@@ -60,6 +60,11 @@ void TransposeSquareInPlace(double* a, int64_t n) {
 // (n x n, leading dimension n) receives V, w the singular values. rv1 holds n doubles of the
 // bidiagonal's super-diagonal and tmp max(m, n) doubles of row scratch. cancel is looked at
 // between steps when not null.
+//
+// With v null only the singular values are computed and a is left holding the reduction's
+// remains. The values never depend on U or V: those only receive the transformations, so
+// leaving them out (their accumulation and every rotation of the sweeps) changes no bit of w
+// and no convergence decision.
 class ColumnSvd {
  public:
   ColumnSvd(double* a, double* v, int m, int n, double* w, double* rv1, double* tmp,
@@ -69,7 +74,9 @@ class ColumnSvd {
   int Run() {
     const int exponent = Prescale();
     int result = kSvdCancelled;
-    if (Bidiagonalize() && AccumulateRight() && AccumulateLeft()) result = Diagonalize();
+    if (Bidiagonalize() && (!v_ || (AccumulateRight() && AccumulateLeft()))) {
+      result = Diagonalize();
+    }
     if (exponent != 0) {
       for (int i = 0; i < n_; ++i) w_[i] = std::ldexp(w_[i], exponent);
     }
@@ -274,7 +281,7 @@ int ColumnSvd::Diagonalize() {
         // Converged; singular values are made non-negative.
         if (w_[k] < 0.0) {
           w_[k] = -w_[k];
-          ScaleF64(VCol(k), -1.0, n_);
+          if (v_) ScaleF64(VCol(k), -1.0, n_);
         }
         break;
       }
@@ -298,7 +305,7 @@ void ColumnSvd::CancelSuperDiagonal(int l, int k) {
     h = 1.0 / h;
     c = g * h;
     s = -f * h;
-    RotateF64(Col(nm), Col(i), c, s, m_);
+    if (v_) RotateF64(Col(nm), Col(i), c, s, m_);
   }
 }
 
@@ -327,7 +334,7 @@ void ColumnSvd::Sweep(int l, int k) {
     g = g * c - x * s;
     h = y * s;
     y *= c;
-    RotateF64(VCol(j), VCol(i), c, s, n_);
+    if (v_) RotateF64(VCol(j), VCol(i), c, s, n_);
     z = Pythag(f, h);
     w_[j] = z;
     if (z != 0.0) {
@@ -337,7 +344,7 @@ void ColumnSvd::Sweep(int l, int k) {
     }
     f = c * g + s * y;
     x = c * y - s * g;
-    RotateF64(Col(j), Col(i), c, s, m_);
+    if (v_) RotateF64(Col(j), Col(i), c, s, m_);
   }
   rv1_[l] = 0.0;
   rv1_[k] = f;
@@ -396,6 +403,14 @@ int SingularValueDecomposeByColumns(double* a, double* v, int m, int n, double* 
   const int64_t tmp_count = m > n ? m : n;
   std::unique_ptr<double[]> scratch(new double[n + tmp_count]);
   return ColumnSvd(a, v, m, n, w, scratch.get() + tmp_count, scratch.get(), cancel).Run();
+}
+
+
+int SingularValuesByColumns(double* a, int m, int n, double* w) {
+  if (m < 0 || n < 0) return -1;
+  const int64_t tmp_count = m > n ? m : n;
+  Scratch scratch(n + tmp_count);
+  return ColumnSvd(a, nullptr, m, n, w, scratch.get() + tmp_count, scratch.get(), nullptr).Run();
 }
 
 }  // namespace molt

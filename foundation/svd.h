@@ -38,6 +38,12 @@ int SingularValueDecomposeByColumns(double* a, double* v, int m, int n, double* 
                                     const int* cancel = nullptr);
 inline constexpr int64_t kSvdCancelMinElements = 160000;
 
+// Only the singular values of the column-major a (leading dimension m), into w: the same
+// decomposition without building U and V, so w and the result are bit for bit those of the two
+// routines above for the same matrix, partial state on non-convergence included. a is
+// overwritten with scratch.
+int SingularValuesByColumns(double* a, int m, int n, double* w);
+
 // sqrt(a^2 + b^2) without overflow, carrying a sign: a * sqrt(1 + (b/a)^2) when |a| > |b|,
 // else b * sqrt(1 + (a/b)^2) when b != 0, else a.
 double Pythag(double a, double b);

@@ -269,20 +269,33 @@ TEST(BlockedKernelsTest, InvertLowerTransposed) {
 }
 
 TEST(BlockedKernelsTest, VectorUpdateWithContiguousAndStridedX) {
-  for (int64_t cols : {3, 128, 129, 300}) {
-    SCOPED_TRACE(cols);
-    Field b(7, cols, 60), r(7, 1, 61, 2);
-    // x as a column view: contiguous, and with a step of 3 inside a wider column.
-    for (int64_t step : {1, 3}) {
-      std::vector<double> store(cols * step + 4, kOutside);
-      for (int64_t j = 0; j < cols; ++j) store[j * step] = 0.5 * j;
-      MatBlock x(store.data(), cols, 1, step);
-      MatBlock::SubtractProductAtVector(x, b.view, r.view);
-      for (int64_t j = 0; j < cols; ++j) {
-        double s = 0.0;
-        for (int64_t k = 0; k < 7; ++k) s += r.view(k, 0) * b.view(k, j);
-        ASSERT_EQ(store[j * step], 0.5 * j - s) << j;
-        for (int64_t g = 1; g < step; ++g) ASSERT_EQ(store[j * step + g], kOutside);
+  // Depths below and above the switch to reading B along its rows (32), with row tails of 1 to
+  // 3; widths that end passes (32) and column blocks (128, 256) with every tail.
+  struct Shape {
+    int64_t depth, cols;
+  };
+  for (Shape sh : {Shape{7, 3}, Shape{7, 128}, Shape{7, 129}, Shape{7, 300}, Shape{1, 1},
+                   Shape{2, 31}, Shape{12, 12}, Shape{31, 33}, Shape{32, 5}, Shape{33, 258},
+                   Shape{34, 257}, Shape{35, 300}, Shape{200, 67}}) {
+    const int64_t depth = sh.depth, cols = sh.cols;
+    SCOPED_TRACE(testing::Message() << depth << "x" << cols);
+    for (Contents contents : {Contents::kRandom, Contents::kSignedZeros}) {
+      Field b(depth, cols, 60, 3, contents), r(depth, 1, 61, 2, contents);
+      // x as a column view: contiguous, and with a step of 3 inside a wider column.
+      for (int64_t step : {1, 3}) {
+        std::vector<double> store(cols * step + 4, kOutside);
+        for (int64_t j = 0; j < cols; ++j) store[j * step] = contents == Contents::kRandom ? 0.5 * j : 0.0;
+        const std::vector<double> before = store;
+        MatBlock x(store.data(), cols, 1, step);
+        MatBlock::SubtractProductAtVector(x, b.view, r.view);
+        for (int64_t j = 0; j < cols; ++j) {
+          double s = 0.0;
+          for (int64_t k = 0; k < depth; ++k) s += r.view(k, 0) * b.view(k, j);
+          const double want = before[j * step] - s;
+          ASSERT_EQ(store[j * step], want) << j;
+          ASSERT_EQ(std::signbit(store[j * step]), std::signbit(want)) << j;
+          for (int64_t g = 1; g < step; ++g) ASSERT_EQ(store[j * step + g], kOutside);
+        }
       }
     }
   }

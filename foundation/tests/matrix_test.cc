@@ -220,6 +220,39 @@ TEST_F(MatrixTest, RankWithARelativeThreshold) {
   EXPECT_EQ(Random(4, 3, 3).Rank(-1e-9), 3);
 }
 
+TEST_F(MatrixTest, RankIsTheCountThatTheFullDecompositionLeaves) {
+  // Rank computes the values alone; its answer is the full decomposition's cut, for every
+  // threshold rule, on full-rank, deficient and badly scaled matrices and on failure.
+  struct Case {
+    int64_t m, n;
+    int deficient;  // columns made combinations of others
+    int exponent;   // power-of-two scale
+  };
+  for (Case c : {Case{6, 6, 0, 0}, Case{12, 12, 4, 0}, Case{64, 64, 10, 0}, Case{200, 50, 7, 0},
+                 Case{30, 8, 3, 700}, Case{30, 8, 3, -700}, Case{9, 9, 0, -1070}}) {
+    SCOPED_TRACE(testing::Message() << c.m << "x" << c.n << " " << c.exponent);
+    Matrix a = Random(c.m, c.n, c.m + c.n);
+    for (int d = 0; d < c.deficient; ++d) {
+      for (int64_t i = 0; i < c.m; ++i) a(i, d) = a(i, c.n - 1) - 0.25 * a(i, c.n - 2);
+    }
+    for (int64_t i = 0; i < a.count; ++i) a.data[i] = std::ldexp(a.data[i], c.exponent);
+    Matrix U(c.m, c.n), D(c.n, 1), V(c.n, c.n), winv(c.n, 1);
+    ASSERT_EQ(a.SVD(U, D, V), -1);
+    const double largest = D.MaxAbs();
+    for (double t : {-1e-12, -1e-9, -0.5, 0.0, largest * 1e-10, largest}) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(a.Rank(t), c.n - CutSingularValues(D.data, c.n, t, winv.data));
+    }
+    if (c.exponent == 0) {
+      EXPECT_EQ(a.Rank(-1e-9), c.n - c.deficient);
+    }
+  }
+  SetSvdSweepLimitForTest(0);
+  const int rank_on_failure = Random(5, 5, 1).Rank(-1e-9);
+  SetSvdSweepLimitForTest(kSvdMaxSweeps);
+  EXPECT_EQ(rank_on_failure, 0);
+}
+
 TEST_F(MatrixTest, SmallestSingularVectorTakesTheFirstOnTies) {
   Matrix a = Make(4, 3, {3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
   Matrix v;

@@ -186,6 +186,70 @@ TEST(SvdTest, NonConvergenceReturnsTheValueIndex) {
   EXPECT_EQ(Decompose(a, 4, 4).result, -1);
 }
 
+// The values-only routine against the full decomposition, in both layouts: the same bits and
+// the same result code, which is returned.
+int ExpectSameValues(const Doubles& a, int m, int n) {
+  Decomposition rows = Decompose(a, m, n);
+  Doubles full_cols = Transposed(a, m, n), v(static_cast<size_t>(n) * n), full_w(n);
+  const int full_code =
+      SingularValueDecomposeByColumns(full_cols.data(), v.data(), m, n, full_w.data());
+  Doubles cols = Transposed(a, m, n), w(n, -7.0);
+  EXPECT_EQ(SingularValuesByColumns(cols.data(), m, n, w.data()), rows.result);
+  EXPECT_EQ(full_code, rows.result);
+  EXPECT_EQ(std::memcmp(w.data(), rows.w.data(), n * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(w.data(), full_w.data(), n * sizeof(double)), 0);
+  return rows.result;
+}
+
+TEST(SvdTest, ValuesAloneAreTheFullDecompositionsBits) {
+  struct Shape {
+    int m, n;
+  };
+  for (Shape s : {Shape{1, 1}, Shape{3, 2}, Shape{6, 6}, Shape{12, 12}, Shape{40, 9},
+                  Shape{64, 64}, Shape{200, 50}, Shape{3, 5}}) {
+    SCOPED_TRACE(testing::Message() << s.m << "x" << s.n);
+    const Doubles a = RandomMatrix(s.m, s.n, 7 * s.m + s.n);
+    {
+      SCOPED_TRACE("random");
+      ExpectSameValues(a, s.m, s.n);
+    }
+    if (s.n >= 3) {
+      // Rank deficient: every third column a combination of the two before it.
+      Doubles d = a;
+      for (int i = 0; i < s.m; ++i) {
+        for (int j = 2; j < s.n; j += 3) d[i * s.n + j] = d[i * s.n + j - 2] - 2 * d[i * s.n + j - 1];
+      }
+      SCOPED_TRACE("rank deficient");
+      ExpectSameValues(d, s.m, s.n);
+    }
+    // Badly scaled: rows and columns spread over 1e-150 .. 1e150, and the whole matrix taken
+    // beyond the range where it is prescaled (2^+-450), subnormal elements included.
+    Doubles bad = a;
+    for (int i = 0; i < s.m; ++i) {
+      for (int j = 0; j < s.n; ++j) bad[i * s.n + j] *= std::pow(10.0, (i * 37 + j * 91) % 301 - 150);
+    }
+    {
+      SCOPED_TRACE("badly scaled");
+      ExpectSameValues(bad, s.m, s.n);
+    }
+    for (int exponent : {451, 600, 1000, -451, -600, -1000, -1060}) {
+      SCOPED_TRACE(exponent);
+      Doubles scaled = a;
+      for (double& x : scaled) x = std::ldexp(x, exponent);
+      ExpectSameValues(scaled, s.m, s.n);
+    }
+  }
+  // Zeros, a single non-finite element and a matrix that does not converge in the sweeps
+  // allowed: the same result code and the same (partial) values.
+  EXPECT_EQ(ExpectSameValues(Doubles(6, 0.0), 3, 2), -1);
+  Doubles nan = RandomMatrix(4, 3, 9);
+  nan[4] = std::nan("");
+  ExpectSameValues(nan, 4, 3);
+  SetSvdSweepLimitForTest(1);
+  EXPECT_NE(ExpectSameValues(RandomMatrix(9, 9, 5), 9, 9), -1);
+  SetSvdSweepLimitForTest(kSvdMaxSweeps);
+}
+
 TEST(SvdTest, NonFiniteInputEndsWithoutLooping) {
   Doubles a = RandomMatrix(4, 3, 9);
   a[4] = std::nan("");
