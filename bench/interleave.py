@@ -13,9 +13,13 @@ much as the code; alternating short runs spreads the load over both sides.
 Each --pair OURS=PEER compares the benchmarks whose names differ only in those two words. A
 command written as LABEL:command has LABEL added to its benchmarks' names, so that two builds
 of the same benchmark can be told apart (--pair @old=@new).
+
+OpenBLAS peers are run on one thread unless OPENBLAS_NUM_THREADS says otherwise: its idle
+worker threads would otherwise spin beside both sides of every comparison.
 """
 import argparse
 import json
+import os
 import shlex
 import statistics
 import subprocess
@@ -25,7 +29,9 @@ import sys
 def run_once(command, min_time):
     args = shlex.split(command) + ['--benchmark_format=json',
                                    f'--benchmark_min_time={min_time}']
-    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
+    env = dict(os.environ)
+    env.setdefault('OPENBLAS_NUM_THREADS', '1')
+    out = subprocess.run(args, check=True, capture_output=True, text=True, env=env).stdout
     # A list, not a dict: with --benchmark_repetitions every repetition is a sample.
     return [(b['name'], b['real_time'] * {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}[
         b['time_unit']]) for b in json.loads(out)['benchmarks'] if b.get('run_type') != 'aggregate']
