@@ -45,6 +45,14 @@ void NTabChgUndo::Redo() {
 
 // ---- ListChgUndo
 
+bool WriteListElem(ListHdr* list, int32_t index, const void* source) {
+  if (!list->GrowTo(index + 1)) return false;
+  uint8_t* elem = list->Elem(index);
+  if (!elem) return false;
+  CopyOrZero(elem, source, list->Elem_Len());
+  return true;
+}
+
 ListChgUndo::ListChgUndo(ListHdr* list, int32_t index, const void* source)
     : list_(list), index_(index), len_(list->Elem_Len()), old_count_(list->Count()) {
   new_bytes_ = NewPairBuffer(len_);

@@ -31,6 +31,10 @@ class NTabChgUndo : public IUndo {
   bool applied_ = false;  // false when the table could not grow: the change never happened
 };
 
+// Writes one list element (zero bytes for a null source), growing the list to reach it, as
+// ListChgUndo does but keeping nothing. False when the list could not grow.
+bool WriteListElem(ListHdr* list, int32_t index, const void* source);
+
 // Writes one list element, growing the list to reach it.
 class ListChgUndo : public IUndo {
  public:

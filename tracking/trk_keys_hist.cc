@@ -158,14 +158,15 @@ void TrkAxs::SetHistAt(int32_t tracker, int frame, int32_t flags, const Point& p
                        double merit, int raw) {
   if (!MOLT_CHECK(frame >= 0)) return;
   // One walk to the tracker answers the lock and the offset state (tracking passes write
-  // every tracker once per frame).
-  const TrackerFrames view(*this, tracker);
-  if (view.locked()) {
+  // every tracker once per frame). No view: one frame's state is all a write needs, and a view
+  // of a tracker with an offset would evaluate the offset at every record.
+  const NodeTab* row = trk::Row(*scene_, TRACKER, tracker);
+  if (trk::Int(row, TRACKER_DONE, 0) != 0) {
     WarnLocked();
     return;
   }
   Point p = pos;
-  if (!raw && (flags & kHistValid) && view.IsOffsetActiveAt(frame)) p = p - OffsetAt(tracker, frame);
+  if (!raw && (flags & kHistValid) && OnAt(row, TRACKER_HASOFF, frame)) p = p - OffsetAt(tracker, frame);
   const TrackerHist h{flags, static_cast<float>(p.x), static_cast<float>(p.y),
                       static_cast<float>(merit)};
   scene_->Set(DT_TRACKERHIST, &h, sizeof(h), TRACKER, tracker, TRACKER_HIST, frame);
