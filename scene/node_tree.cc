@@ -119,7 +119,7 @@ uint32_t NodeTab::MemSize() const {
 // ---- ListHdr
 
 ListHdr::ListHdr(int32_t elem_type, const void* default_elem, int32_t elem_len)
-    : elem_type_(elem_type), elem_len_(std::max(elem_len, 0)) {
+    : NodeHdr(DT_LIS), elem_type_(elem_type), elem_len_(std::max(elem_len, 0)) {
   default_ = static_cast<uint8_t*>(std::malloc(std::max(elem_len_, 1)));
   if (elem_len_ == 0) return;
   if (default_elem)
@@ -194,7 +194,7 @@ uint32_t ListHdr::MemSize() const {
 // ---- Datum
 
 Datum::Datum(int32_t type, int32_t size, const void* payload)
-    : type_(type), size_(std::max(size, 0)) {
+    : NodeHdr(type), type_(type), size_(std::max(size, 0)) {
   if (size_ == 0) return;
   payload_ = static_cast<uint8_t*>(payload ? std::malloc(size_) : std::calloc(size_, 1));
   if (payload) std::memcpy(payload_, payload, size_);

@@ -25,17 +25,26 @@ class NodeHdr {
   virtual ~NodeHdr() = default;
   // DT_NOD for a table, DT_LIS for a list, the payload type for a datum.
   virtual int32_t Type() const = 0;
+  // The same as Type(), without a call: for readers that check every node on a walk made
+  // per item per frame. A node's type never changes after it is made.
+  int32_t TypeTag() const { return type_tag_; }
   // Deep copy, scratch records included.
   virtual NodeHdr* Clone() const = 0;
   // Estimated bytes held; sizes the undo records and so drives the undo memory limits.
   virtual uint32_t MemSize() const = 0;
   // Where the node's scratch chain starts; null for a datum.
   virtual NodeScratch** ScratchHead() = 0;
+
+ protected:
+  explicit NodeHdr(int32_t type_tag) : type_tag_(type_tag) {}
+
+ private:
+  const int32_t type_tag_;
 };
 
 class NodeTab final : public NodeHdr {
  public:
-  NodeTab() = default;
+  NodeTab() : NodeHdr(DT_NOD) {}
   ~NodeTab() override;
   NodeTab(const NodeTab&) = delete;
   NodeTab& operator=(const NodeTab&) = delete;

@@ -45,9 +45,17 @@ void NTabChgUndo::Redo() {
 
 // ---- ListChgUndo
 
+bool WriteListElem(ListHdr* list, int32_t index, const void* source) {
+  if (!list->GrowTo(index + 1)) return false;
+  uint8_t* elem = list->Elem(index);
+  if (!elem) return false;
+  CopyOrZero(elem, source, list->Elem_Len());
+  return true;
+}
+
 ListChgUndo::ListChgUndo(ListHdr* list, int32_t index, const void* source)
     : list_(list), index_(index), len_(list->Elem_Len()), old_count_(list->Count()) {
-  new_bytes_ = NewPairBuffer(len_);
+  new_bytes_ = 2 * static_cast<size_t>(len_) <= sizeof(small_) ? small_ : NewPairBuffer(len_);
   old_bytes_ = new_bytes_ + len_;
   CopyOrZero(new_bytes_, source, len_);
   applied_ = list_->GrowTo(index_ + 1);
@@ -60,7 +68,9 @@ ListChgUndo::ListChgUndo(ListHdr* list, int32_t index, const void* source)
   }
 }
 
-ListChgUndo::~ListChgUndo() { std::free(new_bytes_); }
+ListChgUndo::~ListChgUndo() {
+  if (new_bytes_ != small_) std::free(new_bytes_);
+}
 
 void ListChgUndo::Undo() {
   if (!applied_) return;

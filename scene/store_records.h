@@ -31,6 +31,10 @@ class NTabChgUndo : public IUndo {
   bool applied_ = false;  // false when the table could not grow: the change never happened
 };
 
+// Writes one list element (zero bytes for a null source), growing the list to reach it, as
+// ListChgUndo does but keeping nothing. False when the list could not grow.
+bool WriteListElem(ListHdr* list, int32_t index, const void* source);
+
 // Writes one list element, growing the list to reach it.
 class ListChgUndo : public IUndo {
  public:
@@ -45,10 +49,13 @@ class ListChgUndo : public IUndo {
   ListHdr* list_;
   int32_t index_;
   int32_t len_;
-  uint8_t* new_bytes_;  // owned: one buffer of twice the element length
+  uint8_t* new_bytes_;  // one buffer of twice the element length: small_ or owned
   uint8_t* old_bytes_;  // second half of it
   int32_t old_count_;
   bool applied_ = false;  // false when the list could not grow: the change never happened
+  // Records of elements up to 16 bytes (the per-frame records of passes over many lists)
+  // keep both copies here, one allocation fewer per write.
+  alignas(8) uint8_t small_[32];
 };
 
 // Replaces a list's default element.

@@ -19,6 +19,12 @@ void SceneStore::SetPath(int32_t ty, const void* src, int32_t len, const int* a)
   if (np->Type() == DT_LIS) {
     auto* lh = static_cast<ListHdr*>(np);
     if (!SCENE_CHECK(a0 >= 0 && lh->Elem_Type() == ty && lh->Elem_Len() == len)) return;
+    if (suppress_ > 0) {
+      // No record would be kept: the element is written in place, without reading the old
+      // one (a cache miss per write in passes over many lists) or allocating a record.
+      WriteListElem(lh, a0, src);
+      return;
+    }
     UndoPut(new ListChgUndo(lh, a0, src));
     return;
   }

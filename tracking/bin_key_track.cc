@@ -5,27 +5,6 @@
 
 namespace molt {
 
-int32_t BinKeyTrack::Governing(const int32_t* keys, int32_t n, int frame, int backward) {
-  // Bisection over the key frames; an exact match ends the search at once.
-  int32_t lo = 0, hi = n - 1;
-  while (lo <= hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t f = KeyFrame(keys[mid]);
-    if (f == frame) return mid;
-    if (f < frame)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  // Here keys[hi] < frame < keys[lo].
-  return backward ? lo : hi;
-}
-
-bool BinKeyTrack::StateAt(const int32_t* keys, int32_t n, int frame, int backward) {
-  const int32_t g = Governing(keys, n, frame, backward);
-  return g >= 0 && g < n && KeyIsOn(keys[g]);
-}
-
 int32_t BinKeyTrack::FindExact(const int32_t* keys, int32_t n, int frame) {
   const int32_t g = Governing(keys, n, frame, 0);
   return g >= 0 && KeyFrame(keys[g]) == frame ? g : -1;

@@ -30,10 +30,28 @@ class BinKeyTrack {
   }
 
   // The state at a frame of the keys[0..n): the governing key's state, off without one.
-  static bool StateAt(const int32_t* keys, int32_t n, int frame, int backward);
+  // Inline with Governing: per-item per-frame readers ask it for every record.
+  static bool StateAt(const int32_t* keys, int32_t n, int frame, int backward) {
+    const int32_t g = Governing(keys, n, frame, backward);
+    return g >= 0 && g < n && KeyIsOn(keys[g]);
+  }
   // Index of the key governing the frame: forward the last key at or before it (-1 when
   // none), backward the first key at or after it (n when none).
-  static int32_t Governing(const int32_t* keys, int32_t n, int frame, int backward);
+  static int32_t Governing(const int32_t* keys, int32_t n, int frame, int backward) {
+    // Bisection over the key frames; an exact match ends the search at once.
+    int32_t lo = 0, hi = n - 1;
+    while (lo <= hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      const int32_t f = KeyFrame(keys[mid]);
+      if (f == frame) return mid;
+      if (f < frame)
+        lo = mid + 1;
+      else
+        hi = mid - 1;
+    }
+    // Here keys[hi] < frame < keys[lo].
+    return backward ? lo : hi;
+  }
   // Index of the key exactly at the frame, or -1.
   static int32_t FindExact(const int32_t* keys, int32_t n, int frame);
 

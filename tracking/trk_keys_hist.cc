@@ -26,10 +26,13 @@ const ListHdr* HistList(const NodeTab* row) {
   return trk::List(row, TRACKER_HIST, DT_TRACKERHIST, sizeof(TrackerHist));
 }
 
-bool OnAt(const NodeTab* row, int32_t attr, int frame) {
+bool OnAt(const NodeTab* row, int32_t attr, int frame, int32_t backward) {
   const ListHdr* list = trk::List(row, attr, DT_ENABLEKEY, 4);
-  return BinKeyTrack::StateAt(trk::Elems<int32_t>(list), trk::Count(list), frame,
-                              trk::Int(row, TRACKER_BWD, 0));
+  return BinKeyTrack::StateAt(trk::Elems<int32_t>(list), trk::Count(list), frame, backward);
+}
+
+bool OnAt(const NodeTab* row, int32_t attr, int frame) {
+  return OnAt(row, attr, frame, trk::Int(row, TRACKER_BWD, 0));
 }
 
 // Index of the key at the frame (found = true), or where one would be inserted.
@@ -138,14 +141,15 @@ int32_t TrkAxs::FrameStatus(int32_t tracker, int frame) const {
 int32_t TrkAxs::HistAt(int32_t tracker, int frame, Point* pos, double* merit, int raw) const {
   const NodeTab* row = trk::Row(*scene_, TRACKER, tracker);
   const TrackerHist h = trk::Elem<TrackerHist>(HistList(row), frame);
+  const int32_t backward = trk::Int(row, TRACKER_BWD, 0);  // read once for both tracks
   if (merit) *merit = h.merit;
   if (pos) {
     *pos = Point{h.u, h.v};
-    if (!raw && (h.flags & kHistValid) && OnAt(row, TRACKER_HASOFF, frame))
+    if (!raw && (h.flags & kHistValid) && OnAt(row, TRACKER_HASOFF, frame, backward))
       *pos = *pos + OffsetAt(tracker, frame);
   }
   const bool locked = trk::Int(row, TRACKER_DONE, 0) != 0;
-  return FrameStatusOf(locked, !locked && OnAt(row, TRACKER_ENA, frame), h.flags);
+  return FrameStatusOf(locked, !locked && OnAt(row, TRACKER_ENA, frame, backward), h.flags);
 }
 
 Point TrkAxs::PosAt(int32_t tracker, int frame, int raw) const {
@@ -158,14 +162,19 @@ void TrkAxs::SetHistAt(int32_t tracker, int frame, int32_t flags, const Point& p
                        double merit, int raw) {
   if (!MOLT_CHECK(frame >= 0)) return;
   // One walk to the tracker answers the lock and the offset state (tracking passes write
-  // every tracker once per frame).
-  const TrackerFrames view(*this, tracker);
-  if (view.locked()) {
+  // every tracker once per frame). No view: one frame's state is all a write needs, and a view
+  // of a tracker with an offset would evaluate the offset at every record.
+  const NodeTab* row = trk::Row(*scene_, TRACKER, tracker);
+  // The record's line is fetched while the lock and offset are read and the store walks to
+  // it again: passes write one frame of many trackers, and each record is a cache miss.
+  if (const ListHdr* records = HistList(row); records && frame < records->Count())
+    __builtin_prefetch(records->Data() + static_cast<int64_t>(frame) * sizeof(TrackerHist), 1);
+  if (trk::Int(row, TRACKER_DONE, 0) != 0) {
     WarnLocked();
     return;
   }
   Point p = pos;
-  if (!raw && (flags & kHistValid) && view.IsOffsetActiveAt(frame)) p = p - OffsetAt(tracker, frame);
+  if (!raw && (flags & kHistValid) && OnAt(row, TRACKER_HASOFF, frame)) p = p - OffsetAt(tracker, frame);
   const TrackerHist h{flags, static_cast<float>(p.x), static_cast<float>(p.y),
                       static_cast<float>(merit)};
   scene_->Set(DT_TRACKERHIST, &h, sizeof(h), TRACKER, tracker, TRACKER_HIST, frame);

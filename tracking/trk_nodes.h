@@ -16,7 +16,7 @@ namespace molt {
 namespace trk {
 
 inline const NodeTab* Table(const NodeHdr* n) {
-  return n && n->Type() == DT_NOD ? static_cast<const NodeTab*>(n) : nullptr;
+  return n && n->TypeTag() == DT_NOD ? static_cast<const NodeTab*>(n) : nullptr;
 }
 
 inline const NodeHdr* Slot(const NodeTab* t, int32_t i) {
@@ -31,7 +31,7 @@ inline const NodeTab* Row(const SceneStore& s, int32_t kind, int32_t row) {
 
 inline int32_t Int(const NodeTab* row, int32_t attr, int32_t fallback) {
   const NodeHdr* n = Slot(row, attr);
-  if (!n || n->Type() != DT_INT) return fallback;
+  if (!n || n->TypeTag() != DT_INT) return fallback;
   const auto* d = static_cast<const Datum*>(n);
   if (d->Elem_Len() != 4) return fallback;
   int32_t v;
@@ -42,7 +42,7 @@ inline int32_t Int(const NodeTab* row, int32_t attr, int32_t fallback) {
 // The list at the slot when its elements have that type and length, else null.
 inline const ListHdr* List(const NodeTab* row, int32_t attr, int32_t type, int32_t len) {
   const NodeHdr* n = Slot(row, attr);
-  if (!n || n->Type() != DT_LIS) return nullptr;
+  if (!n || n->TypeTag() != DT_LIS) return nullptr;
   const auto* l = static_cast<const ListHdr*>(n);
   return l->Elem_Type() == type && l->Elem_Len() == len ? l : nullptr;
 }

@@ -33,6 +33,20 @@ int IntOf(const NodeHdr* node) {
 
 Datum* IntDatum(int v) { return new Datum(DT_INT, 4, &v); }
 
+// The plain type field answers as Type() for every class, a datum's payload type and a
+// clone's included: the fast readers trust it without a call.
+TEST(NodeHdrTest, TheTypeTagIsTheType) {
+  const int32_t seven = 7;
+  std::vector<NodeHdr*> nodes = {new NodeTab, new ListHdr(DT_INT, &seven, 4),
+                                 new Datum(DT_INT, 4, &seven), new Datum(DT_DBL, 8),
+                                 new Datum(DT_TRACKERHIST, 16)};
+  for (size_t i = 0, n = nodes.size(); i < n; ++i) nodes.push_back(nodes[i]->Clone());
+  for (NodeHdr* node : nodes) {
+    EXPECT_EQ(node->TypeTag(), node->Type());
+    delete node;
+  }
+}
+
 TEST(NodeTabTest, GrowToFollowsTheCapacityRule) {
   struct Case {
     int first, second, capacity;

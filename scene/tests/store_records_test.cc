@@ -205,5 +205,40 @@ TEST_F(StoreTest, SuppressedChangesStandAndFreeWhatTheyReplaceAtOnce) {
                                 "!xp || (xp->Type() != DT_NOD && xp->Type() != DT_LIS)|scene"});
 }
 
+// Suppressed list writes go in place without a record: the same elements, growth and zeroing
+// as a recorded write, and a later recorded write over them still undoes to them.
+TEST_F(StoreTest, SuppressedListWritesMatchRecordedOnes) {
+  const Pt p{2.5, -4};
+  const int nine = 9;
+  store_.SuppressUndo();
+  store_.Set(DT_POINT, &p, sizeof(Pt), TRACKER, 0, 1, 1);     // within the list
+  store_.Set(DT_POINT, &p, sizeof(Pt), TRACKER, 0, 1, 5);     // grows it with defaults
+  store_.Set(DT_POINT, nullptr, sizeof(Pt), TRACKER, 0, 1, 0);  // no source: zero bytes
+  store_.Set(DT_INT, &nine, 4, TRACKER, 0, 2, 2);
+  store_.Set(DT_INT, &nine, 4, TRACKER, 0, 2, -1);  // a bad index is still refused
+  store_.EndUndoSuppress();
+  EXPECT_EQ(checks_.Take().size(), 1u);
+  EXPECT_EQ(store_.Pending().Count(), 0);
+  EXPECT_EQ(store_.GetCount(TRACKER, 0, 1), 6);
+  const std::vector<std::pair<int, Pt>> want = {
+      {0, {0, 0}}, {1, p}, {2, {2, 20}}, {3, {-1, -1}}, {4, {-1, -1}}, {5, p}};
+  for (const auto& [i, w] : want) {
+    EXPECT_EQ(GetPt(i).x, w.x) << i;
+    EXPECT_EQ(GetPt(i).y, w.y) << i;
+  }
+  EXPECT_EQ(GetInt(TRACKER, 0, 2, 0), 7);
+  EXPECT_EQ(GetInt(TRACKER, 0, 2, 2), 9);
+
+  store_.UndoBegin();
+  const Pt q{7, 7};
+  store_.Set(DT_POINT, &q, sizeof(Pt), TRACKER, 0, 1, 5);
+  store_.UndoAccept("Write");
+  store_.Undo(0);
+  EXPECT_EQ(GetPt(5).x, p.x);
+  store_.Redo();
+  EXPECT_EQ(GetPt(5).x, q.x);
+  EXPECT_TRUE(checks_.Take().empty());
+}
+
 }  // namespace
 }  // namespace molt

@@ -111,6 +111,45 @@ TEST_F(TrkAccessTest, PositionsIncludeTheActiveOffsetAndStoredValuesNever) {
   EXPECT_EQ(trk().FindOffsetKey(t, 10), 0);
 }
 
+// Record writes of a pass over a tracker with an active offset: suppressed they stand, held
+// they undo to the records before and redo to the same stored values, growth included.
+TEST_F(TrkAccessTest, RecordWritesUndoAndRedoExactlyWithAnActiveOffset) {
+  for (const bool held : {false, true}) {
+    const int32_t t = MakeTracker();
+    Quiet([&] {
+      trk().SetEnableKey(t, 0, 1);
+      trk().SetOffsetActiveKey(t, 10, 1);
+      trk().PutOffsetKey(t, 10, Point{0.1, 0.2});
+      for (int f = 0; f < 20; ++f) trk().SetHistAt(t, f, 7, Point{f * 0.01, 0}, 0.5, 1);
+    });
+    std::vector<TrackerHist> before;
+    for (int f = 0; f < 30; ++f) before.push_back(trk().StoredHistAt(t, f));
+    if (held)
+      doc_->UndoBegin();
+    else
+      doc_->SuppressUndo();
+    for (int f = 5; f < 30; f += 4) trk().SetHistAt(t, f, 7, Point{0.5, 0.5}, 0.25, 0);
+    if (held)
+      doc_->UndoAccept("Track");
+    else
+      doc_->EndUndoSuppress();
+    std::vector<TrackerHist> after;
+    for (int f = 0; f < 30; ++f) after.push_back(trk().StoredHistAt(t, f));
+    EXPECT_EQ(trk().HistCount(t), 30) << held;
+    EXPECT_NEAR(after[13].u, 0.4f, 1e-6) << held;  // the offset taken off where it is active
+    EXPECT_NEAR(after[9].u, 0.5f, 1e-6) << held;
+    if (!held) continue;
+    doc_->Undo(0);
+    EXPECT_EQ(trk().HistCount(t), 20);
+    for (int f = 0; f < 30; ++f) EXPECT_EQ(trk().StoredHistAt(t, f).u, before[f].u) << f;
+    doc_->Redo();
+    for (int f = 0; f < 30; ++f) {
+      EXPECT_EQ(trk().StoredHistAt(t, f).u, after[f].u) << f;
+      EXPECT_EQ(trk().StoredHistAt(t, f).flags, after[f].flags) << f;
+    }
+  }
+}
+
 TEST_F(TrkAccessTest, KeysStaySortedAndRangesClearTheirRecords) {
   const int32_t t = MakeTracker();
   Quiet([&] {
