@@ -21,6 +21,7 @@
 #include "imaging/frame_cache_budget.h"
 #include "imaging/readers/reader.h"
 #include "imaging/readers/reader_cache.h"
+#include "imaging/test_support/synthetic_footage_reader.h"
 #include "scene/document/scene_document.h"
 #include "scene/object_attr_numbers.h"
 #include "scene/pref_builder.h"
@@ -61,16 +62,9 @@ const std::vector<uint16_t>& Base() {
   return base;
 }
 
-class MovingReader : public Reader {
+class MovingReader : public SyntheticFootageReader {
  public:
-  bool Open(StringBuf&) override { return true; }
-  int32_t Width() const override { return kW; }
-  int32_t Height() const override { return kH; }
-  double FrameRate() const override { return 24; }
-  double Aspect() const override { return double(kW) / kH; }
-  int32_t FrameCount() const override { return kFrames; }
-  int32_t TypeCode() const override { return kIflReaderType; }
-  bool IsThreadSafe() const override { return true; }
+  MovingReader() : SyntheticFootageReader(kW, kH, kFrames) {}
   ImgBuffer* ReadFrame(int32_t index, const FrameReadParams&) override {
     const std::vector<uint16_t>& base = Base();
     ImgBuffer* image = NewGeneric48OrEmpty(kW, kH, nullptr);

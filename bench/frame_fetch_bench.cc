@@ -23,6 +23,7 @@
 #include "imaging/readers/reader_cache.h"
 #include "imaging/runtime/playback_prefetch.h"
 #include "imaging/shot_runtime.h"
+#include "imaging/test_support/synthetic_footage_reader.h"
 #include "scene/datum_types.h"
 #include "scene/pref_builder.h"
 #include "scene/pref_globals.h"
@@ -40,15 +41,9 @@ constexpr auto kReadCost = std::chrono::milliseconds(10);
 constexpr auto kWorkCost = std::chrono::milliseconds(8);
 constexpr int64_t kFrameBytes = int64_t{kW} * kH * 3 * 2;
 
-class FixedCostReader : public Reader {
+class FixedCostReader : public SyntheticFootageReader {
  public:
-  bool Open(StringBuf&) override { return true; }
-  int32_t Width() const override { return kW; }
-  int32_t Height() const override { return kH; }
-  double FrameRate() const override { return 24; }
-  double Aspect() const override { return double(kW) / kH; }
-  int32_t FrameCount() const override { return kFrames; }
-  int32_t TypeCode() const override { return kIflReaderType; }
+  FixedCostReader() : SyntheticFootageReader(kW, kH, kFrames, false) {}
   ImgBuffer* ReadFrame(int32_t index, const FrameReadParams&) override {
     const auto until = Clock::now() + kReadCost;
     auto* image = new Generic48(kW, kH, nullptr);

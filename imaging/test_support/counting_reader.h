@@ -19,6 +19,7 @@
 #include "imaging/buffers/buffer_create.h"
 #include "imaging/buffers/colour_buffers.h"
 #include "imaging/readers/reader.h"
+#include "imaging/test_support/synthetic_footage_reader.h"
 
 namespace molt {
 
@@ -35,20 +36,14 @@ struct CountingReaderSpec {
   std::function<void(int32_t index)> before_read;
 };
 
-class CountingReader : public Reader {
+class CountingReader : public SyntheticFootageReader {
  public:
-  explicit CountingReader(CountingReaderSpec spec) : spec_(std::move(spec)) {
+  explicit CountingReader(CountingReaderSpec spec)
+      : SyntheticFootageReader(spec.width, spec.height, spec.frames, spec.thread_safe),
+        spec_(std::move(spec)) {
     for (auto& count : reads_) count.store(0);
   }
 
-  bool Open(StringBuf&) override { return true; }
-  int32_t Width() const override { return spec_.width; }
-  int32_t Height() const override { return spec_.height; }
-  double FrameRate() const override { return 24; }
-  double Aspect() const override { return double(spec_.width) / spec_.height; }
-  int32_t FrameCount() const override { return spec_.frames; }
-  int32_t TypeCode() const override { return kIflReaderType; }
-  bool IsThreadSafe() const override { return spec_.thread_safe; }
   int32_t FirstFileNumber() const override { return spec_.first_number; }
 
   char* FrameFileName(int32_t index) const override {

@@ -47,7 +47,7 @@ struct SyntheticTruth {
 };
 
 // Adds the camera's trackers to the document: one per point, enabled on its span, observed
-// (as a placeholder) on the span's two ends. The shot must already cover spec.frames frames.
+// (as a placeholder) on the span's two ends. The shot must already cover the scene's frame count.
 void AddSyntheticTrackers(SceneDocument& doc, const SyntheticSpec& spec);
 
 // Writes the truth, the noisy observations and the perturbed start into a crank built over that

@@ -1,6 +1,6 @@
-// A synthetic solve in the crank tests' document: a camera on a shot of spec.frames frames with
-// one tracker per point, the crank built over it and filled with the truth and a perturbed
-// start.
+// A synthetic solve in the crank tests' document: a camera on a shot as long as the synthetic
+// scene, one tracker per point, the crank built over it and filled with the truth and a
+// perturbed start.
 #pragma once
 
 #include <cmath>

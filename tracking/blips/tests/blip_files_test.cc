@@ -11,6 +11,7 @@
 #include "foundation/thread_pool.h"
 #include "imaging/readers/reader.h"
 #include "imaging/readers/reader_cache.h"
+#include "imaging/test_support/synthetic_footage_reader.h"
 #include "mediaio/bmp/bmp_format.h"
 #include "tracking/blips/blip_axs.h"
 #include "tracking/blips/blip_range.h"
@@ -62,16 +63,9 @@ std::string& Folder() {
   return folder;
 }
 
-class BitmapSequence : public Reader {
+class BitmapSequence : public SyntheticFootageReader {
  public:
-  bool Open(StringBuf&) override { return true; }
-  int32_t Width() const override { return kW; }
-  int32_t Height() const override { return kH; }
-  double FrameRate() const override { return 24; }
-  double Aspect() const override { return double(kW) / kH; }
-  int32_t FrameCount() const override { return kFrames; }
-  int32_t TypeCode() const override { return kIflReaderType; }
-  bool IsThreadSafe() const override { return true; }
+  BitmapSequence() : SyntheticFootageReader(kW, kH, kFrames) {}
   ImgBuffer* ReadFrame(int32_t index, const FrameReadParams& params) override {
     return ReadBMPImage(FramePath(Folder(), index).c_str(), params);
   }

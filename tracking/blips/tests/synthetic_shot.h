@@ -17,6 +17,7 @@
 #include "imaging/buffers/colour_buffers.h"
 #include "imaging/readers/reader.h"
 #include "imaging/readers/reader_cache.h"
+#include "imaging/test_support/synthetic_footage_reader.h"
 #include "tracking/blips/blip_axs.h"
 #include "imaging/test_support/failed_checks.h"
 #include "tracking/tests/tracker_fixture.h"
@@ -39,17 +40,10 @@ struct SyntheticSpec {
   bool texture = false;  // adds a smooth random-looking texture under the dots
 };
 
-class SyntheticReader : public Reader {
+class SyntheticReader : public SyntheticFootageReader {
  public:
-  explicit SyntheticReader(const SyntheticSpec& spec) : spec_(spec) {}
-  bool Open(StringBuf&) override { return true; }
-  int32_t Width() const override { return spec_.width; }
-  int32_t Height() const override { return spec_.height; }
-  double FrameRate() const override { return 24; }
-  double Aspect() const override { return double(spec_.width) / spec_.height; }
-  int32_t FrameCount() const override { return spec_.frames; }
-  int32_t TypeCode() const override { return kIflReaderType; }
-  bool IsThreadSafe() const override { return true; }
+  explicit SyntheticReader(const SyntheticSpec& spec)
+      : SyntheticFootageReader(spec.width, spec.height, spec.frames), spec_(spec) {}
   int32_t FirstFileNumber() const override { return 1; }
   char* FrameFileName(int32_t index) const override {
     char text[64];

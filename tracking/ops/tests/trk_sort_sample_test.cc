@@ -9,6 +9,7 @@
 #include "imaging/buffers/buffer_create.h"
 #include "imaging/readers/reader_cache.h"
 #include "imaging/test_support/cache_budget.h"
+#include "imaging/test_support/synthetic_footage_reader.h"
 #include "scene/store_text.h"
 #include "tracking/ops/tracker_lists.h"
 #include "tracking/tests/tracker_fixture.h"
@@ -178,15 +179,9 @@ TEST_F(TrkSortTest, ThePriorOffsetIsFrozen) {
 }
 
 // Footage of frames of 1920 x 1080 whose red is the column number and green the row number.
-class RampReader : public Reader {
+class RampReader : public SyntheticFootageReader {
  public:
-  bool Open(StringBuf&) override { return true; }
-  int32_t Width() const override { return 1920; }
-  int32_t Height() const override { return 1080; }
-  double FrameRate() const override { return 24; }
-  double Aspect() const override { return 1920.0 / 1080; }
-  int32_t FrameCount() const override { return 10; }
-  int32_t TypeCode() const override { return kIflReaderType; }
+  RampReader() : SyntheticFootageReader(1920, 1080, 10, false) {}
   ImgBuffer* ReadFrame(int32_t, const FrameReadParams&) override {
     ImgBuffer* image = NewGenericFloatOrEmpty(1920, 1080, 1.0f, nullptr);
     std::vector<float> row(3 * 1920);

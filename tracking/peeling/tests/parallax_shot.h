@@ -18,6 +18,7 @@
 #include "imaging/buffers/colour_buffers.h"
 #include "imaging/readers/reader.h"
 #include "imaging/readers/reader_cache.h"
+#include "imaging/test_support/synthetic_footage_reader.h"
 #include "tracking/blips/blip_objects.h"
 
 namespace molt {
@@ -103,17 +104,11 @@ inline bool WholeFrameOutline(SceneDocument&, int32_t, int32_t, RotoOutline* out
   return true;
 }
 
-class ParallaxReader : public Reader {
+class ParallaxReader : public SyntheticFootageReader {
  public:
-  ParallaxReader(const ParallaxScene& scene, const char* prefix) : scene_(scene), prefix_(prefix) {}
-  bool Open(StringBuf&) override { return true; }
-  int32_t Width() const override { return scene_.width; }
-  int32_t Height() const override { return scene_.height; }
-  double FrameRate() const override { return 24; }
-  double Aspect() const override { return double(scene_.width) / scene_.height; }
-  int32_t FrameCount() const override { return scene_.frames; }
-  int32_t TypeCode() const override { return kIflReaderType; }
-  bool IsThreadSafe() const override { return true; }
+  ParallaxReader(const ParallaxScene& scene, const char* prefix)
+      : SyntheticFootageReader(scene.width, scene.height, scene.frames), scene_(scene),
+        prefix_(prefix) {}
   int32_t FirstFileNumber() const override { return 1; }
   char* FrameFileName(int32_t index) const override {
     char text[64];

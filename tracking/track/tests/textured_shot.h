@@ -23,6 +23,7 @@
 #include "imaging/buffers/img_buffer.h"
 #include "imaging/readers/reader.h"
 #include "imaging/readers/reader_cache.h"
+#include "imaging/test_support/synthetic_footage_reader.h"
 
 namespace molt {
 
@@ -54,7 +55,8 @@ struct TexturedSpec {
   }
 };
 
-// Renders frame f of a spec as 16-bit RGB: grey texture, red and blue slightly different.
+// Renders frame f of the described footage as 16-bit RGB: grey texture, red and blue slightly
+// different.
 inline ImgBuffer* RenderTexturedFrame(const TexturedSpec& spec, int32_t f) {
   constexpr int kWaves = 16;
   constexpr double kTwoPi = 6.283185307179586;
@@ -104,17 +106,11 @@ inline ImgBuffer* RenderTexturedFrame(const TexturedSpec& spec, int32_t f) {
   return image;
 }
 
-class TexturedReader : public Reader {
+class TexturedReader : public SyntheticFootageReader {
  public:
-  explicit TexturedReader(TexturedSpec spec) : spec_(std::move(spec)) {}
-  bool Open(StringBuf&) override { return true; }
-  int32_t Width() const override { return spec_.width; }
-  int32_t Height() const override { return spec_.height; }
-  double FrameRate() const override { return 24; }
-  double Aspect() const override { return double(spec_.width) / spec_.height; }
-  int32_t FrameCount() const override { return static_cast<int32_t>(spec_.frames.size()); }
-  int32_t TypeCode() const override { return kIflReaderType; }
-  bool IsThreadSafe() const override { return true; }
+  explicit TexturedReader(TexturedSpec spec)
+      : SyntheticFootageReader(spec.width, spec.height, static_cast<int32_t>(spec.frames.size())),
+        spec_(std::move(spec)) {}
   ImgBuffer* ReadFrame(int32_t index, const FrameReadParams&) override {
     Reads().fetch_add(1);
     return RenderTexturedFrame(spec_, index);

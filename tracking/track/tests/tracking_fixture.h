@@ -46,7 +46,7 @@ class TrackingTest : public TrackerTest {
     SetReaderFactory(previous_factory_);
   }
 
-  // Shot 0 shows the spec's footage, magnified `hirez` times with `filter` for tracking.
+  // Shot 0 shows the described footage, magnified `hirez` times with `filter` for tracking.
   void UseFootage(const TexturedSpec& spec, int32_t hirez = 1, int32_t filter = 0,
                   int32_t light_invariant = 0) {
     spec_ = spec;
@@ -99,7 +99,7 @@ class TrackingTest : public TrackerTest {
     return spec_.Pixels(p);
   }
 
-  // A spec of `frames` frames each moved by (vx, vy) pixels from the last.
+  // Footage of `frames` frames each moved by (vx, vy) pixels from the last.
   static TexturedSpec Drifting(int32_t frames, double vx, double vy, int32_t w = 320,
                                 int32_t h = 240) {
     TexturedSpec spec;
