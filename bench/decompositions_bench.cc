@@ -14,18 +14,6 @@
 #include "foundation/matrix.h"
 #include "foundation/svd.h"
 
-extern "C" {
-void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a,
-             const int* lda, double* s, double* u, const int* ldu, double* vt, const int* ldvt,
-             double* work, const int* lwork, int* info);
-void dgesdd_(const char* jobz, const int* m, const int* n, double* a, const int* lda, double* s,
-             double* u, const int* ldu, double* vt, const int* ldvt, double* work,
-             const int* lwork, int* iwork, int* info);
-void dgelss_(const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b,
-             const int* ldb, double* s, const double* rcond, int* rank, double* work,
-             const int* lwork, int* info);
-}
-
 namespace molt {
 namespace {
 
@@ -69,25 +57,9 @@ void BM_SolveSquare_EigenBdc(benchmark::State& state) {
   }
 }
 void BM_SolveSquare_LapackDgelss(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0)), nrhs = 1;
-  const std::vector<double> a = ColumnMajor(RandomSymmetric(n, 1));
-  const std::vector<double> b = ColumnMajor(RandomMatrix(n, 1, 2));
-  std::vector<double> work_a(a.size()), work_b(b.size()), s(n);
-  const double rcond = 1e-12;
-  int rank = 0, info = 0, lwork = -1;
-  double query = 0;
-  dgelss_(&n, &n, &nrhs, work_a.data(), &n, work_b.data(), &n, s.data(), &rcond, &rank, &query,
-          &lwork, &info);
-  lwork = static_cast<int>(query);
-  std::vector<double> work(lwork);
-  for (auto _ : state) {
-    std::copy(a.begin(), a.end(), work_a.begin());
-    std::copy(b.begin(), b.end(), work_b.begin());
-    dgelss_(&n, &n, &nrhs, work_a.data(), &n, work_b.data(), &n, s.data(), &rcond, &rank,
-            work.data(), &lwork, &info);
-    benchmark::DoNotOptimize(work_b.data());
-    benchmark::ClobberMemory();
-  }
+  const int n = static_cast<int>(state.range(0));
+  bench::RunDgelss(state, n, n, ColumnMajor(RandomSymmetric(n, 1)),
+                   ColumnMajor(RandomMatrix(n, 1, 2)));
 }
 BENCHMARK(BM_SolveSquare_Moltrave)->Apply(SquareSizes);
 BENCHMARK(BM_SolveSquare_EigenBdc)->Apply(SquareSizes);

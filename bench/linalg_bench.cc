@@ -15,15 +15,6 @@
 #include "bench/linalg_support.h"
 #include "foundation/matrix.h"
 
-extern "C" {
-void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a,
-             const int* lda, double* s, double* u, const int* ldu, double* vt, const int* ldvt,
-             double* work, const int* lwork, int* info);
-void dgelss_(const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b,
-             const int* ldb, double* s, const double* rcond, int* rank, double* work,
-             const int* lwork, int* info);
-}
-
 namespace molt {
 namespace {
 
@@ -144,25 +135,8 @@ BENCHMARK(BM_LeastSquares_EigenBdc)->Apply(Sizes);
 
 void BM_LeastSquares_LapackDgelss(benchmark::State& state) {
   const int m = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
-  const std::vector<double> a = ColumnMajor(RandomMatrix(m, n, 1));
-  const std::vector<double> b = ColumnMajor(RandomMatrix(m, 1, 2));
-  std::vector<double> work_a(a.size()), work_b(b.size()), s(n);
-  const int nrhs = 1;
-  const double rcond = 1e-12;
-  int rank = 0, info = 0, lwork = -1;
-  double query = 0;
-  dgelss_(&m, &n, &nrhs, work_a.data(), &m, work_b.data(), &m, s.data(), &rcond, &rank, &query,
-          &lwork, &info);
-  lwork = static_cast<int>(query);
-  std::vector<double> work(lwork);
-  for (auto _ : state) {
-    std::copy(a.begin(), a.end(), work_a.begin());
-    std::copy(b.begin(), b.end(), work_b.begin());
-    dgelss_(&m, &n, &nrhs, work_a.data(), &m, work_b.data(), &m, s.data(), &rcond, &rank,
-            work.data(), &lwork, &info);
-    benchmark::DoNotOptimize(work_b.data());
-    benchmark::ClobberMemory();
-  }
+  bench::RunDgelss(state, m, n, ColumnMajor(RandomMatrix(m, n, 1)),
+                   ColumnMajor(RandomMatrix(m, 1, 2)));
 }
 BENCHMARK(BM_LeastSquares_LapackDgelss)->Apply(Sizes);
 

@@ -1,17 +1,31 @@
 // Shared pieces of the dense linear-algebra benchmarks: random operands, copies into the peers'
-// layouts, and the set-up that makes the peers run as they would in a program.
+// layouts, the LAPACK routines the peers call, and the set-up that makes the peers run as they
+// would in a program.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "foundation/matrix.h"
 
 extern "C" void openblas_set_num_threads(int threads);
+
+extern "C" {
+void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a,
+             const int* lda, double* s, double* u, const int* ldu, double* vt, const int* ldvt,
+             double* work, const int* lwork, int* info);
+void dgesdd_(const char* jobz, const int* m, const int* n, double* a, const int* lda, double* s,
+             double* u, const int* ldu, double* vt, const int* ldvt, double* work,
+             const int* lwork, int* iwork, int* info);
+void dgelss_(const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b,
+             const int* ldb, double* s, const double* rcond, int* rank, double* work,
+             const int* lwork, int* info);
+}
 
 namespace molt {
 namespace bench {
@@ -68,6 +82,29 @@ inline bool SetUpPeers() {
   return true;
 }
 inline const bool kPeersSetUp = SetUpPeers();
+
+// The LAPACK least-squares peer: solves the m x n system a x = b (column order, one right-hand
+// side) in every iteration, from fresh copies, with its work space asked for once.
+inline void RunDgelss(benchmark::State& state, int m, int n, const std::vector<double>& a,
+                      const std::vector<double>& b) {
+  std::vector<double> work_a(a.size()), work_b(b.size()), s(n);
+  const int nrhs = 1;
+  const double rcond = 1e-12;
+  int rank = 0, info = 0, lwork = -1;
+  double query = 0;
+  dgelss_(&m, &n, &nrhs, work_a.data(), &m, work_b.data(), &m, s.data(), &rcond, &rank, &query,
+          &lwork, &info);
+  lwork = static_cast<int>(query);
+  std::vector<double> work(lwork);
+  for (auto _ : state) {
+    std::copy(a.begin(), a.end(), work_a.begin());
+    std::copy(b.begin(), b.end(), work_b.begin());
+    dgelss_(&m, &n, &nrhs, work_a.data(), &m, work_b.data(), &m, s.data(), &rcond, &rank,
+            work.data(), &lwork, &info);
+    benchmark::DoNotOptimize(work_b.data());
+    benchmark::ClobberMemory();
+  }
+}
 
 }  // namespace bench
 }  // namespace molt
